@@ -1,0 +1,40 @@
+# Helpers shared by the subsystem folders.
+
+# A library of ours: C++20 with warnings as errors, includes rooted at src/.
+function(halvorn_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE halvorn_warnings)
+endfunction()
+
+# GoogleTest from Debian's source package, built the same way for all three builds.
+macro(halvorn_use_googletest)
+  if(NOT TARGET gtest)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+    if(EXISTS /usr/src/googletest/CMakeLists.txt)
+      add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    else()
+      message(FATAL_ERROR "GoogleTest sources missing: run scripts/bootstrap")
+    endif()
+  endif()
+endmacro()
+
+# Tests that run a Windows program need the Wine session (prefix, wineserver, Xvfb); the fixture
+# starts it once before the first such test and stops it after the last.
+function(halvorn_wine_fixture)
+  if(HALVORN_RUN_WINDOWS_TESTS AND NOT TEST wine_session_start)
+    add_test(NAME wine_session_start COMMAND ${HALVORN_WINE_RUN} --start)
+    add_test(NAME wine_session_stop COMMAND ${HALVORN_WINE_RUN} --stop)
+    set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 600)
+    set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine)
+  endif()
+endfunction()
+
+# Marks tests as needing the Wine session.
+function(halvorn_needs_wine)
+  if(HALVORN_RUN_WINDOWS_TESTS)
+    set_tests_properties(${ARGN} PROPERTIES FIXTURES_REQUIRED wine)
+  endif()
+endfunction()

@@ -1,0 +1,55 @@
+// The plain fatal path, shared by every part of the program and by the tests.
+#include "core/fatal.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+namespace halvorn {
+namespace {
+
+// Without a display (native tools and tests) the text goes to standard error.
+void stderrDisplay(const char* text, const char* caption) {
+    std::fprintf(stderr, "%s\n%s\n", caption, text);
+    std::fflush(stderr);
+}
+
+FatalDisplay g_display = &stderrDisplay;
+std::atomic<bool> g_shown{false};
+const char* g_productName = "Halvorn Setup";
+
+}  // namespace
+
+void setFatalDisplay(FatalDisplay display) { g_display = display ? display : &stderrDisplay; }
+
+void setEngineProductName(const char* name) { g_productName = name ? name : ""; }
+const char* engineProductName() { return g_productName; }
+const char* engineVersionText() { return ""; }
+const char* engineEditionText() { return "Engine"; }
+
+void fatalText(const char* text) {
+    // Only the first fatal error of the process shows anything; a second one (another thread,
+    // or a failure inside the display) goes straight to the exit.
+    if (!g_shown.exchange(true)) {
+        char caption[512];
+        std::snprintf(caption, sizeof caption, "FATAL ERROR - %s", g_productName);
+        g_display(text ? text : "", caption);
+    }
+    std::exit(1);
+}
+
+void fatal(const char* fmt, ...) {
+    char text[4096];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    fatalText(text);
+}
+
+void internalError(const char* sourceFile, int line) {
+    fatal("Internal Fatal Error\r\nModule: %s\r\nLine: %d", sourceFile, line);
+}
+
+}  // namespace halvorn

@@ -1,0 +1,17 @@
+// Loading system DLLs safely: never from the program's folder or the current folder.
+#pragma once
+
+namespace halvorn::platform {
+
+// Restricts the process's DLL search to the system folder where the system can do that, and
+// takes the current folder out of the search. The first thing the program does.
+void hardenDllSearch();
+
+// Loads a system DLL by its full path in the system folder; nullptr when it is missing.
+void* loadSystemLibrary(const char* name);
+
+// A function of a system DLL, loading the DLL from the system folder when needed; nullptr when
+// either is missing. Functions of kernel32 are looked up in the loaded kernel32.
+void* systemFunction(const char* dll, const char* function);
+
+}  // namespace halvorn::platform

@@ -1,0 +1,80 @@
+// Process-wide services of the Win32 layer.
+#include "platform/process.h"
+
+#include <objbase.h>
+#include <windows.h>
+
+namespace halvorn::platform {
+
+void exitProcess(int code) { ExitProcess(static_cast<UINT>(code)); }
+
+String fullCommandLine() { return String(GetCommandLineA()); }
+
+String commandLineTail() {
+    const char* p = GetCommandLineA();
+    if (*p == '"') {
+        ++p;
+        while (*p && *p != '"') ++p;
+        if (*p == '"') ++p;
+    } else {
+        while (*p && *p != ' ' && *p != '\t') ++p;
+    }
+    while (*p == ' ' || *p == '\t') ++p;
+    return String(p);
+}
+
+void* moduleInstance() { return GetModuleHandleA(nullptr); }
+
+uint32_t currentThreadId() { return GetCurrentThreadId(); }
+
+bool environmentVariable(const char* name, String& value) {
+    DWORD n = GetEnvironmentVariableA(name, nullptr, 0);
+    if (n == 0) return false;
+    String buffer;
+    buffer.resize(static_cast<int32_t>(n));
+    DWORD got = GetEnvironmentVariableA(name, buffer.mutableData(), n);
+    if (got == 0 || got >= n) return false;
+    buffer.resize(static_cast<int32_t>(got));
+    value = buffer;
+    return true;
+}
+
+void initializeOle() { (void)OleInitialize(nullptr); }
+void uninitializeOle() { OleUninitialize(); }
+
+void pumpPendingMessages() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+void sleepMs(uint32_t ms) { Sleep(ms); }
+
+bool setPrivilege(const char* name, bool enable) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return false;
+    TOKEN_PRIVILEGES tp{};
+    tp.PrivilegeCount = 1;
+    bool ok = LookupPrivilegeValueA(nullptr, name, &tp.Privileges[0].Luid) != 0;
+    if (ok) {
+        tp.Privileges[0].Attributes = enable ? SE_PRIVILEGE_ENABLED : 0;
+        ok = AdjustTokenPrivileges(token, FALSE, &tp, sizeof tp, nullptr, nullptr) != 0 &&
+             GetLastError() == ERROR_SUCCESS;
+    }
+    CloseHandle(token);
+    return ok;
+}
+
+bool appendToFile(const char* path, const char* bytes, int32_t count) {
+    HANDLE h = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    BOOL ok = WriteFile(h, bytes, static_cast<DWORD>(count), &written, nullptr);
+    CloseHandle(h);
+    return ok && written == static_cast<DWORD>(count);
+}
+
+}  // namespace halvorn::platform

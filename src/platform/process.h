@@ -1,0 +1,31 @@
+// The running process: its command line, environment, threads, OLE and the exit.
+#pragma once
+
+#include <cstdint>
+
+#include "core/string.h"
+
+namespace halvorn::platform {
+
+[[noreturn]] void exitProcess(int code);
+String fullCommandLine();
+// The command line after the program name and the white space behind it, as a GUI program's
+// entry receives it.
+String commandLineTail();
+void* moduleInstance();
+uint32_t currentThreadId();
+// False when the variable is not set.
+bool environmentVariable(const char* name, String& value);
+void initializeOle();
+void uninitializeOle();
+// Processes the window messages already waiting for this thread.
+void pumpPendingMessages();
+void sleepMs(uint32_t ms);
+
+// Enables or disables a privilege in the process token; false when that fails.
+bool setPrivilege(const char* name, bool enable);
+
+// Appends bytes to a file, creating it when missing; for records that must survive a crash.
+bool appendToFile(const char* path, const char* bytes, int32_t count);
+
+}  // namespace halvorn::platform
