@@ -1,0 +1,131 @@
+#include "core/memory.h"
+
+#include <atomic>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "core/fatal.h"
+
+namespace halvorn {
+namespace {
+
+constexpr int kMaxCallbacks = 32;
+constexpr int kMaxHandlerCalls = 50000;
+constexpr int kStackWords = 80;
+
+// Fixed storage: the handler runs when memory is gone, so it must not allocate.
+MemoryReleaseCallback g_callbacks[kMaxCallbacks] = {};
+std::atomic<int> g_handlerCalls{0};
+thread_local size_t t_requestedSize = 0;
+
+void outOfMemoryHandler() {
+    if (g_handlerCalls.fetch_add(1) < kMaxHandlerCalls) {
+        bool released = false;
+        for (MemoryReleaseCallback callback : g_callbacks)
+            if (callback && callback()) released = true;
+        if (released) return;  // the allocation is retried
+    }
+    outOfMemory(t_requestedSize);
+}
+
+}  // namespace
+
+void installOutOfMemoryHandler() {
+    std::set_new_handler(&outOfMemoryHandler);
+}
+
+void addMemoryReleaseCallback(MemoryReleaseCallback callback) {
+    for (MemoryReleaseCallback& slot : g_callbacks)
+        if (slot == callback) return;
+    for (MemoryReleaseCallback& slot : g_callbacks) {
+        if (!slot) {
+            slot = callback;
+            return;
+        }
+    }
+    HALVORN_CHECK(false);
+}
+
+void removeMemoryReleaseCallback(MemoryReleaseCallback callback) {
+    for (MemoryReleaseCallback& slot : g_callbacks)
+        if (slot == callback) slot = nullptr;
+}
+
+size_t lastFailedAllocationSize() {
+    return t_requestedSize;
+}
+
+void outOfMemory(size_t requestedSize) {
+    static char text[2048];
+    const auto size32 = static_cast<unsigned>(requestedSize);
+    int used = std::snprintf(text, sizeof text,
+                             "Out Of Memory.  Make sure the hard drive is not full.\r\nRequested size = %u "
+                             "(0x%08X)\r\n\r\nStack contents:",
+                             size32, size32);
+    // The words above this frame belong to the callers that ran out of memory.
+    const auto top = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    for (int i = 0; i < kStackWords && used > 0 && used < static_cast<int>(sizeof text); ++i) {
+        const uintptr_t word = *reinterpret_cast<const volatile uintptr_t*>(top + i * sizeof(uintptr_t));
+        used += std::snprintf(text + used, sizeof text - static_cast<size_t>(used), "%s%08" PRIXPTR,
+                              i % 8 == 0 ? "\r" : " ", word);
+    }
+    fatalText(text);
+}
+
+NoOutOfMemoryHandlerScope::NoOutOfMemoryHandlerScope() : previous_(std::set_new_handler(nullptr)) {}
+NoOutOfMemoryHandlerScope::~NoOutOfMemoryHandlerScope() {
+    std::set_new_handler(previous_);
+}
+
+}  // namespace halvorn
+
+// The replaceable allocation functions: a new-handler is not told the size that failed, so it is
+// recorded here first for the out-of-memory text.
+void* operator new(std::size_t size) {
+    if (size == 0) size = 1;
+    for (;;) {
+        if (void* p = std::malloc(size)) return p;
+        halvorn::t_requestedSize = size;
+        std::new_handler handler = std::get_new_handler();
+        if (!handler) throw std::bad_alloc();
+        handler();
+    }
+}
+
+void* operator new[](std::size_t size) {
+    return ::operator new(size);
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return ::operator new(size, std::nothrow);
+}
+
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
