@@ -60,11 +60,13 @@ size_t lastFailedAllocationSize() {
 
 void outOfMemory(size_t requestedSize) {
     static char text[2048];
-    const auto size32 = static_cast<unsigned>(requestedSize);
-    int used = std::snprintf(text, sizeof text,
-                             "Out Of Memory.  Make sure the hard drive is not full.\r\nRequested size = %u "
-                             "(0x%08X)\r\n\r\nStack contents:",
-                             size32, size32);
+    // A 64-bit process shows the whole size; on the 32-bit target this is the plain "%u (0x%08X)".
+    const auto size = static_cast<uintptr_t>(requestedSize);
+    int used =
+        std::snprintf(text, sizeof text,
+                      "Out Of Memory.  Make sure the hard drive is not full.\r\nRequested size = %" PRIuPTR
+                      " (0x%08" PRIXPTR ")\r\n\r\nStack contents:",
+                      size, size);
     // The words above this frame belong to the callers that ran out of memory.
     const auto top = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     for (int i = 0; i < kStackWords && used > 0 && used < static_cast<int>(sizeof text); ++i) {
