@@ -1,0 +1,101 @@
+// Thin wrappers over the system's file handle calls that File is built on: our names and types,
+// no policy. Failures come back as false (or a null handle) with the system error left as the
+// thread's last error.
+#pragma once
+
+#include <cstdint>
+
+#include "core/string.h"
+
+namespace halvorn::platform {
+
+// A system file handle; null stands for "no handle" (the system's invalid value never leaves here).
+using FileHandle = void*;
+
+// System error numbers the file code tells apart.
+enum SystemError : uint32_t {
+    ErrorNone = 0,
+    ErrorFileNotFound = 2,
+    ErrorPathNotFound = 3,
+    ErrorTooManyOpenFiles = 4,
+    ErrorAccessDenied = 5,
+    ErrorInvalidHandle = 6,
+    ErrorNotEnoughMemory = 8,
+    ErrorSharingViolation = 32,
+    ErrorFileExists = 80,
+    ErrorInvalidParameter = 87,
+    ErrorInvalidName = 123,
+};
+
+// The system's file attribute bits we look at or pass.
+enum FileAttributeBits : uint32_t {
+    AttributeReadOnly = 0x1,
+    AttributeNormal = 0x80,
+};
+constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;
+
+// Share bits, with the system's values.
+enum FileShareBits : uint32_t {
+    ShareReadBit = 0x1,
+    ShareWriteBit = 0x2,
+};
+
+enum class Disposition { OpenAlways, OpenExisting, CreateNew, CreateAlways };
+enum class SeekOrigin { Begin, Current, End };
+
+struct OpenedFile {
+    FileHandle handle = nullptr;  // null on failure
+    uint32_t error = 0;           // the system error of a failed attempt, else 0
+};
+
+// The system's information record for an open handle; times are 100 ns units since 1601 (UTC).
+struct FileHandleInfo {
+    uint32_t attributes = 0;
+    uint64_t creationTime = 0;
+    uint64_t lastAccessTime = 0;
+    uint64_t lastWriteTime = 0;
+    uint32_t volumeSerial = 0;
+    uint32_t sizeHigh = 0;
+    uint32_t sizeLow = 0;
+    uint32_t linkCount = 0;
+    uint32_t indexHigh = 0;
+    uint32_t indexLow = 0;
+};
+
+// A local calendar time as the file times need it.
+struct LocalDateTime {
+    int32_t year = 0;
+    int32_t month = 0;
+    int32_t day = 0;
+    int32_t hour = 0;
+    int32_t minute = 0;
+    int32_t second = 0;
+};
+
+OpenedFile createFile(const char* path, bool readAccess, bool writeAccess, uint32_t shareBits,
+                      Disposition disposition, uint32_t attributes);
+void closeFile(FileHandle handle);
+
+// `done` receives the bytes actually moved, also when the call fails.
+bool readFile(FileHandle handle, void* buffer, uint32_t count, uint32_t& done);
+bool writeFile(FileHandle handle, const void* buffer, uint32_t count, uint32_t& done);
+
+// Moves the file pointer; `newPosition` (optional) receives the resulting absolute position.
+bool setFilePosition(FileHandle handle, int64_t distance, SeekOrigin origin, int64_t* newPosition);
+bool fileHandleInfo(FileHandle handle, FileHandleInfo& out);
+bool flushFile(FileHandle handle);
+bool setEndOfFile(FileHandle handle);
+// Converts local time to the system's file time, then to universal time, and sets only the
+// last-write time.
+bool setLastWriteTime(FileHandle handle, const LocalDateTime& local);
+
+uint32_t lastError();
+void setLastError(uint32_t error);
+
+// Creates an empty file with a unique name in `directory` and returns its path in `out`.
+bool createTempFile(const char* directory, String& out);
+bool moveFile(const char* from, const char* to);
+// kInvalidAttributes when the file cannot be queried.
+uint32_t fileAttributes(const char* path);
+
+}  // namespace halvorn::platform
