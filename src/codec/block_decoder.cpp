@@ -60,6 +60,22 @@ public:
 
     bool readPrefixed(const PrefixedField& field, uint64_t& value) {
         if (remaining() < 2) return false;
+        // Usually the prefix, its end and the value all lie in one window.
+        const uint64_t window = peek();
+        const unsigned ones = static_cast<unsigned>(std::countr_one(window));
+        if (ones <= 8) {
+            const unsigned width = std::min(field.baseWidth + field.step * ones, block::kMaxValueBits);
+            const unsigned used = ones + 1 + width;
+            if (used <= 57 && remaining() >= used) {
+                value = ((window >> (ones + 1)) & ((uint64_t{1} << width) - 1)) + field.added;
+                pos_ += used;
+                return true;
+            }
+        }
+        return readLongPrefixed(field, value);
+    }
+
+    bool readLongPrefixed(const PrefixedField& field, uint64_t& value) {
         uint64_t ones = 0;
         for (;;) {
             unsigned run = static_cast<unsigned>(std::countr_one(peek()));
@@ -78,12 +94,17 @@ public:
     }
 
     // Copies `count` whole bytes of the stream starting at the current position; the caller has
-    // checked that 8 * count bits remain.
+    // checked that 8 * count bits remain, and `dst` may take 8 bytes even when `count` is less.
     void copyBytes(uint8_t* dst, size_t count) {
         size_t byte = static_cast<size_t>(pos_ >> 3);
         unsigned shift = static_cast<unsigned>(pos_ & 7);
         const uint8_t* src = data_ + byte;
-        if (shift == 0) {
+        if (count <= 8 && byte + 9 <= size_) {
+            // A short run as one word; the output has slack for the bytes beyond `count`.
+            uint64_t v = load64(src) >> shift;
+            if (shift != 0) v |= uint64_t{src[8]} << (64 - shift);
+            std::memcpy(dst, &v, 8);
+        } else if (shift == 0) {
             std::memcpy(dst, src, count);
         } else {
             // Each output byte straddles two input bytes; the last one reads byte `count`, which
@@ -108,6 +129,7 @@ private:
 
 // Extra bytes kept past the output so that short matches can be copied as two 8-byte words.
 constexpr size_t kSlack = 16;
+constexpr size_t kRoomStep = size_t{64} << 10;
 
 // What is reserved before the stream has shown what it produces: a block announcing far more than
 // its size could plausibly expand to gets the rest only as its tokens really produce it.
@@ -126,14 +148,17 @@ bool DecompressBlock(const uint8_t* block, size_t length, std::vector<uint8_t>& 
     if (announced < 0) return false;
     const size_t wanted = static_cast<size_t>(announced);
 
-    // `room` bytes of output are available; the vector carries kSlack more behind them.
-    size_t room = initialReserve(wanted, length);
-    out.resize(room + kSlack);
+    // `room` bytes of output are available; the vector carries kSlack more behind them. The room
+    // grows a step at a time, so that the vector's zero-filling happens just ahead of the writes
+    // while the bytes are still in the cache.
+    out.reserve(initialReserve(wanted, length) + kSlack);
+    size_t room = 0;
+    out.resize(kSlack);
     uint8_t* dst = out.data();
     size_t produced = 0;
     auto makeRoom = [&](size_t count) {
         if (count <= room - produced) return;
-        room = std::min(wanted, std::max(produced + count, room * 2));
+        room = std::min(wanted, std::max(produced + count, room + kRoomStep));
         out.resize(room + kSlack);
         dst = out.data();
     };

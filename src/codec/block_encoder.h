@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "codec/block_format.h"
+
 namespace halvorn {
 
 enum class CompressionLevel {
@@ -13,7 +15,7 @@ enum class CompressionLevel {
 };
 
 // The largest input one block can hold (its length field is a signed 32-bit number).
-inline constexpr size_t kMaxBlockInput = 0x7FFFFFFF;
+inline constexpr size_t kMaxBlockInput = block::kMaxDecodedLength;
 
 // Encodes `size` bytes as one block that DecompressBlock turns back into exactly those bytes.
 // The same input and level always give the same block. An input larger than kMaxBlockInput

@@ -43,50 +43,39 @@ void TokenWriter::literals(const uint8_t* bytes, size_t count) {
     pendingCount_ = count;
 }
 
+// A block holds less than 2^31 bytes, so every run, match and repeat fits one token: no field
+// ever needs more than the 32 value bits a prefixed integer can carry.
+static_assert(kMaxDecodedLength <= maxFieldValue(kLiteralCount) &&
+              kMaxDecodedLength <= maxFieldValue(kMatchLength) &&
+              kMaxDecodedLength <= maxFieldValue(kRepeatCount));
+
 void TokenWriter::flushLiterals() {
+    if (pendingCount_ == 0) return;
+    put(kLiteralTag, kLiteralTagBits);
+    prefixed(kLiteralCount, static_cast<uint32_t>(pendingCount_ - kLiteralCount.added));
     const uint8_t* bytes = pending_;
-    size_t count = pendingCount_;
-    pendingCount_ = 0;
-    while (count > 0) {
-        uint64_t run = std::min<uint64_t>(count, maxFieldValue(kLiteralCount));
-        put(kLiteralTag, kLiteralTagBits);
-        prefixed(kLiteralCount, static_cast<uint32_t>(run - kLiteralCount.added));
-        size_t n = static_cast<size_t>(run);
-        size_t i = 0;
-        for (; i + 4 <= n; i += 4) {
-            uint32_t word;
-            std::memcpy(&word, bytes + i, 4);
-            put(word, 32);
-        }
-        for (; i < n; ++i) put(bytes[i], 8);
-        bytes += n;
-        count -= n;
+    size_t i = 0;
+    for (; i + 4 <= pendingCount_; i += 4) {
+        uint32_t word;
+        std::memcpy(&word, bytes + i, 4);
+        put(word, 32);
     }
+    for (; i < pendingCount_; ++i) put(bytes[i], 8);
+    pendingCount_ = 0;
 }
 
 void TokenWriter::match(size_t length, size_t distance) {
     flushLiterals();
-    while (length > 0) {
-        // A piece never leaves fewer than kMinMatch bytes behind it.
-        uint64_t piece = std::min<uint64_t>(length, maxFieldValue(kMatchLength) - kMinMatch);
-        if (piece < length && length - piece < kMinMatch) piece -= kMinMatch;
-        put(kMatchTag, kLongTagBits);
-        prefixed(kMatchLength, static_cast<uint32_t>(piece - kMatchLength.added));
-        prefixed(kMatchDistance, static_cast<uint32_t>(distance - kMatchDistance.added));
-        length -= static_cast<size_t>(piece);
-    }
+    put(kMatchTag, kLongTagBits);
+    prefixed(kMatchLength, static_cast<uint32_t>(length - kMatchLength.added));
+    prefixed(kMatchDistance, static_cast<uint32_t>(distance - kMatchDistance.added));
 }
 
 void TokenWriter::repeat(uint8_t byte, size_t count) {
     flushLiterals();
-    while (count > 0) {
-        uint64_t piece = std::min<uint64_t>(count, maxFieldValue(kRepeatCount) - kMinRepeat);
-        if (piece < count && count - piece < kMinRepeat) piece -= kMinRepeat;
-        put(kRepeatTag, kLongTagBits);
-        put(byte, 8);
-        prefixed(kRepeatCount, static_cast<uint32_t>(piece - kRepeatCount.added));
-        count -= static_cast<size_t>(piece);
-    }
+    put(kRepeatTag, kLongTagBits);
+    put(byte, 8);
+    prefixed(kRepeatCount, static_cast<uint32_t>(count - kRepeatCount.added));
 }
 
 std::vector<uint8_t> TokenWriter::finish() {

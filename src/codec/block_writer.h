@@ -42,8 +42,8 @@ inline unsigned repeatBits(uint32_t count) {
     return kLongTagBits + 8 + kRepeatCountBits(count - kRepeatCount.added);
 }
 
-// Writes a block: the header, then tokens in stream order through a 64-bit accumulator. Token
-// lengths beyond what one field can hold are split into several tokens.
+// Writes a block: the header, then tokens in stream order through a 64-bit accumulator. The input
+// is at most kMaxDecodedLength bytes, so one token always holds a whole run, match or repeat.
 class TokenWriter {
 public:
     explicit TokenWriter(size_t inputSize);

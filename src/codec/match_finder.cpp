@@ -130,6 +130,7 @@ size_t BinaryTreeFinder::walk(size_t pos, MatchCandidate* out) {
     size_t leftLength = 0, rightLength = 0;
     size_t found = 0;
     size_t bestReach = kMinMatch - 1;
+    size_t period = 0;
     for (unsigned tries = depth_;; --tries) {
         if (candidate == kNone || tries == 0 || pos - candidate >= cycle_) {
             *left = *right = kNone;
@@ -149,11 +150,12 @@ size_t BinaryTreeFinder::walk(size_t pos, MatchCandidate* out) {
             bestReach = reach;
             out[found++] = {static_cast<uint32_t>(reach), static_cast<uint32_t>(distance)};
         }
+        // A match longer than its distance shows a period; the nearest such is the period.
+        if (length > distance && period == 0) period = distance;
         if (length == limit) {
             // The old node is equal as far as the tree looks: the new one replaces it.
             *left = pair[0];
             *right = pair[1];
-            if (out != nullptr && distance < limit) found = periodic(pos, distance, out, found, bestReach);
             break;
         }
         if (other[length] < cur[length]) {
@@ -168,12 +170,13 @@ size_t BinaryTreeFinder::walk(size_t pos, MatchCandidate* out) {
             rightLength = length;
         }
     }
+    if (out != nullptr && period != 0) found = periodic(pos, period, out, found, bestReach);
     return found;
 }
 
-// The data at `pos` repeats with period `period` for as far as the tree looks, and the tree keeps
-// only the latest of equal suffixes: matches at multiples of the period, which may copy more than
-// one period at once, are found here instead.
+// The data at `pos` repeats with period `period`. Matches at multiples of the period copy more
+// than one period at once without overlapping themselves, but the tree rarely offers them: of
+// suffixes equal as far as it looks it keeps only the latest. They are tried here directly.
 size_t BinaryTreeFinder::periodic(size_t pos, size_t period, MatchCandidate* out, size_t found,
                                   size_t bestReach) const {
     for (size_t distance = 2 * period; distance <= pos && distance < cycle_; distance *= 2) {
