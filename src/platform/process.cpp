@@ -67,6 +67,22 @@ bool setPrivilege(const char* name, bool enable) {
     return ok;
 }
 
+bool runAndWait(const char* application, const char* commandLine, uint32_t& exitCode) {
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    String line(commandLine);  // the system may write into the command line
+    if (!CreateProcessA(application, line.mutableData(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    exitCode = code;
+    return true;
+}
+
 bool appendToFile(const char* path, const char* bytes, int32_t count) {
     HANDLE h = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -25,6 +25,10 @@ void sleepMs(uint32_t ms);
 // Enables or disables a privilege in the process token; false when that fails.
 bool setPrivilege(const char* name, bool enable);
 
+// Starts a program with this exact command line and waits for it; false when it cannot start.
+// Without an application the command line's first token names the program.
+bool runAndWait(const char* application, const char* commandLine, uint32_t& exitCode);
+
 // Appends bytes to a file, creating it when missing; for records that must survive a crash.
 bool appendToFile(const char* path, const char* bytes, int32_t count);
 

@@ -53,7 +53,7 @@ String fileNameOf(const String& path) {
 void openOwnFile(File& file) {
     String path = ownFileFromCommandLine(platform::fullCommandLine());
     String modulePath;
-    const bool haveModulePath = platform::programPath(modulePath);
+    const bool haveModulePath = programPath(modulePath);
     if (path.empty()) path = modulePath;
     FileErrorCode result = file.open(path.c_str(), File::OpenExisting | File::NoWrite | File::ShareRead, 0x80);
     if (result != FileErrorCode::Success && haveModulePath) {
@@ -74,7 +74,7 @@ StartupState& startupState() {
 
 void ShowUsage(const char* message) {
     String modulePath;
-    platform::programPath(modulePath);
+    programPath(modulePath);
     fatalText(usageText(message, fileNameOf(modulePath).c_str()).c_str());
 }
 
