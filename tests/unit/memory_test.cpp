@@ -31,7 +31,7 @@ void allocateImpossible() {
 int g_releaseCalls = 0;
 bool releaseTwice() {
     ++g_releaseCalls;
-    std::fprintf(stderr, "release %d\n", g_releaseCalls);
+    std::fprintf(stderr, "release %d;", g_releaseCalls);
     return g_releaseCalls <= 2;
 }
 
@@ -45,11 +45,15 @@ bool releaseForever() {
 TEST(OutOfMemoryDeathTest, FailedAllocationIsFatalWithSizeAndStackWords) {
     const auto size = static_cast<unsigned long long>(impossibleSize());
     char expected[200];
+#ifdef _WIN32
+    // The regular expressions of the Windows build have no classes and do not cross line ends.
+    std::snprintf(expected, sizeof expected, "Requested size = %llu \\(0x%08llX\\)", size, size);
+#else
     std::snprintf(expected, sizeof expected,
                   "Out Of Memory.  Make sure the hard drive is not full.\r\nRequested size = %llu "
-                  "\\(0x%08llX\\)\r\n\r\n"
-                  "Stack contents:\r[0-9A-F]+ [0-9A-F]+",
+                  "\\(0x%08llX\\)\r\n\r\nStack contents:\r[0-9A-F]+ [0-9A-F]+",
                   size, size);
+#endif
     EXPECT_EXIT(
         {
             installOutOfMemoryHandler();
@@ -67,7 +71,7 @@ TEST(OutOfMemoryDeathTest, ReleaseCallbacksAreAskedAndTheAllocationRetried) {
             addMemoryReleaseCallback(&releaseTwice);
             allocateImpossible();
         },
-        testing::ExitedWithCode(1), "release 1\nrelease 2\nrelease 3\n.*Out Of Memory");
+        testing::ExitedWithCode(1), "release 1;release 2;release 3;FATAL ERROR - ");
 }
 
 TEST(OutOfMemoryDeathTest, HandlerStopsAskingAfterItsCallLimit) {
