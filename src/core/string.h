@@ -156,10 +156,11 @@ public:
     std::vector<String> split(const char* delimiters, uint32_t options = 0) const;
     String substr(int32_t pos, int32_t len = kToEnd) const;
 
-    // printf-style; the formatted text stays below 65,536 bytes (longer results are cut).
-    String& format(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-    String& appendFormat(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-    static String formatted(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+    // printf-style (the C99 forms such as %lld and %zu, on Windows too); the formatted text stays
+    // below 65,536 bytes (longer results are cut).
+    String& format(const char* fmt, ...) __attribute__((format(gnu_printf, 2, 3)));
+    String& appendFormat(const char* fmt, ...) __attribute__((format(gnu_printf, 2, 3)));
+    static String formatted(const char* fmt, ...) __attribute__((format(gnu_printf, 1, 2)));
 
     static String fromInt(int32_t value);
     static String fromInt64(int64_t value);
