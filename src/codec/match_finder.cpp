@@ -43,28 +43,27 @@ size_t commonLength(const uint8_t* a, const uint8_t* b, size_t limit) {
     return n;
 }
 
-// Slots for positions, a power of two so that a position's slot is a mask away: the window, or
-// less when the input is smaller.
-uint32_t cycleFor(size_t size, size_t window) {
-    return static_cast<uint32_t>(std::min(std::bit_ceil(std::max<size_t>(size, 1)), window));
-}
-
 }  // namespace
+
+PositionSlots::PositionSlots(size_t size, size_t window, size_t perPosition)
+    : reach_(static_cast<uint32_t>(std::min(size, window))),
+      mask_(size <= window ? ~size_t{0} : window - 1),
+      perPosition_(perPosition),
+      table_(new uint32_t[perPosition * std::max<size_t>(1, std::min(size, window))]) {}
 
 HashChainFinder::HashChainFinder(const uint8_t* data, size_t size, size_t window, unsigned depth,
                                  unsigned hashBits)
     : data_(data),
       size_(size),
-      cycle_(cycleFor(size, window)),
       depth_(depth),
       hashBits_(hashBitsFor(size, hashBits)),
       head_(size_t{1} << hashBits_, kNone),
-      prev_(cycle_, kNone) {}
+      prev_(size, window, 1) {}
 
 void HashChainFinder::insert(size_t pos) {
     if (pos + 4 > size_) return;
     uint32_t& head = head_[hash4(data_ + pos, hashBits_)];
-    prev_[pos & (cycle_ - 1)] = head;
+    *prev_.at(pos) = head;
     head = static_cast<uint32_t>(pos);
 }
 
@@ -76,7 +75,7 @@ MatchCandidate HashChainFinder::best(size_t pos, size_t limit) const {
     uint32_t candidate = head_[hash4(cur, hashBits_)];
     for (unsigned tries = depth_; tries > 0 && candidate != kNone; --tries) {
         size_t distance = pos - candidate;
-        if (distance >= cycle_) break;
+        if (distance >= prev_.reach()) break;
         size_t reach = std::min(limit, distance);
         // Only a candidate that beats the best length can beat its saving at a larger distance.
         if (reach > best.length && cur[best.length] == data_[candidate + best.length]) {
@@ -91,7 +90,7 @@ MatchCandidate HashChainFinder::best(size_t pos, size_t limit) const {
                 }
             }
         }
-        candidate = prev_[candidate & (cycle_ - 1)];
+        candidate = *prev_.at(candidate);
     }
     return best;
 }
@@ -100,12 +99,11 @@ BinaryTreeFinder::BinaryTreeFinder(const uint8_t* data, size_t size, size_t wind
                                    uint32_t niceLength, unsigned hashBits)
     : data_(data),
       size_(size),
-      cycle_(cycleFor(size, window)),
       depth_(depth),
       nice_(niceLength),
       hashBits_(hashBitsFor(size, hashBits)),
       head_(size_t{1} << hashBits_, kNone),
-      children_(size_t{2} * cycle_, kNone) {}
+      children_(size, window, 2) {}
 
 size_t BinaryTreeFinder::find(size_t pos, MatchCandidate* out) {
     return walk(pos, out);
@@ -125,19 +123,19 @@ size_t BinaryTreeFinder::walk(size_t pos, MatchCandidate* out) {
     uint32_t candidate = head;
     head = static_cast<uint32_t>(pos);
 
-    uint32_t* left = &children_[size_t{2} * (pos & (cycle_ - 1))];  // receives smaller suffixes
-    uint32_t* right = left + 1;                                     // receives larger suffixes
+    uint32_t* left = children_.at(pos);  // receives smaller suffixes
+    uint32_t* right = left + 1;          // receives larger suffixes
     size_t leftLength = 0, rightLength = 0;
     size_t found = 0;
     size_t bestReach = kMinMatch - 1;
     size_t period = 0;
     for (unsigned tries = depth_;; --tries) {
-        if (candidate == kNone || tries == 0 || pos - candidate >= cycle_) {
+        if (candidate == kNone || tries == 0 || pos - candidate >= children_.reach()) {
             *left = *right = kNone;
             break;
         }
         const size_t distance = pos - candidate;
-        uint32_t* pair = &children_[size_t{2} * (candidate & (cycle_ - 1))];
+        uint32_t* pair = children_.at(candidate);
         const uint8_t* other = data_ + candidate;
         size_t length = std::min(leftLength, rightLength);
         length += commonLength(cur + length, other + length, limit - length);
@@ -179,7 +177,7 @@ size_t BinaryTreeFinder::walk(size_t pos, MatchCandidate* out) {
 // suffixes equal as far as it looks it keeps only the latest. They are tried here directly.
 size_t BinaryTreeFinder::periodic(size_t pos, size_t period, MatchCandidate* out, size_t found,
                                   size_t bestReach) const {
-    for (size_t distance = 2 * period; distance <= pos && distance < cycle_; distance *= 2) {
+    for (size_t distance = 2 * period; distance <= pos && distance < children_.reach(); distance *= 2) {
         size_t length = commonLength(data_ + pos, data_ + pos - distance, std::min(size_ - pos, distance));
         if (length > bestReach) {
             bestReach = length;

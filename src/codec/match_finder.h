@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace halvorn::block {
@@ -12,6 +13,24 @@ namespace halvorn::block {
 struct MatchCandidate {
     uint32_t length;
     uint32_t distance;
+};
+
+// Where a finder keeps what it knows about a position: the position itself while the input fits
+// the window (a power of two), else the position modulo the window. A slot is always written when
+// its position is entered, before anything can lead to it, so the table starts uninitialised.
+class PositionSlots {
+public:
+    PositionSlots(size_t size, size_t window, size_t perPosition);
+    // Positions at this distance or farther back are no longer kept.
+    uint32_t reach() const { return reach_; }
+    uint32_t* at(size_t pos) { return table_.get() + perPosition_ * (pos & mask_); }
+    const uint32_t* at(size_t pos) const { return table_.get() + perPosition_ * (pos & mask_); }
+
+private:
+    uint32_t reach_;
+    size_t mask_;
+    size_t perPosition_;
+    std::unique_ptr<uint32_t[]> table_;
 };
 
 // Hash chains over 4-byte prefixes: the fast level asks for the one most profitable match.
@@ -29,11 +48,10 @@ public:
 private:
     const uint8_t* data_;
     size_t size_;
-    uint32_t cycle_;
     unsigned depth_;
     unsigned hashBits_;
     std::vector<uint32_t> head_;
-    std::vector<uint32_t> prev_;
+    PositionSlots prev_;
 };
 
 // A binary tree of earlier suffixes per 4-byte hash: the best level asks at every position for
@@ -57,12 +75,11 @@ private:
 
     const uint8_t* data_;
     size_t size_;
-    uint32_t cycle_;
     unsigned depth_;
     uint32_t nice_;
     unsigned hashBits_;
     std::vector<uint32_t> head_;
-    std::vector<uint32_t> children_;
+    PositionSlots children_;
 };
 
 }  // namespace halvorn::block
