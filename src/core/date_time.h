@@ -13,6 +13,9 @@ struct DateTime;
 struct Date {
     static constexpr int32_t kUnsetYear = INT32_MIN;
 
+    // Not an aggregate, so a braced list of numbers never passes for a date.
+    Date() = default;
+
     int32_t dayCount = 0;  // the astronomical Julian day number minus 1; 0 means no date
     int32_t month = 0;
     int32_t day = 0;
@@ -37,6 +40,7 @@ struct Date {
 };
 
 struct DateTime : Date {
+    DateTime() = default;
     int32_t hour = -1;  // -1 in hour, minute and second: no time
     int32_t minute = -1;
     int32_t second = -1;

@@ -9,6 +9,7 @@
 
 #include "core/fatal.h"
 #include "platform/library.h"
+#include "platform/system_info.h"
 
 namespace halvorn::platform {
 namespace {
@@ -201,19 +202,6 @@ void walkStack(const CrashRecord& r, const std::vector<ProcessModule>& modules, 
 #endif
 }
 
-// The generic system name; the full naming of editions lives with the system information.
-String basicOsName() {
-    OSVERSIONINFOA v{};
-    v.dwOSVersionInfoSize = sizeof v;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    if (!GetVersionExA(&v)) return String("Windows");
-#pragma GCC diagnostic pop
-    String name = String::formatted("Windows NT %lu.%lu", v.dwMajorVersion, v.dwMinorVersion);
-    if (v.szCSDVersion[0]) name.appendChar(' ').append(v.szCSDVersion);
-    return name.trimRight();
-}
-
 String ieVersion() {
     char value[256] = {};
     DWORD size = sizeof value - 1;
@@ -255,7 +243,7 @@ void writeCrashReport(const CrashRecord& record, WriteStream& out) {
     env.haveModules = listModules(env.modules);
     env.threadId = GetCurrentThreadId();
     env.mainThreadId = g_mainThread;
-    env.osName = basicOsName();
+    env.osName = osName(0);
     env.ieVersion = ieVersion();
     char language[128] = {};
     GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SENGLANGUAGE, language, sizeof language - 1);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/fatal.h"
+#include "core/path.h"
 #include "platform/process.h"
 #include "platform/system_paths.h"
 
@@ -15,23 +16,6 @@ constexpr int32_t kWritePiece = 1048576;
 constexpr uint32_t kRetryOnceWaitMs = 150;
 constexpr uint32_t kSharingRetryWaitMs = 100;
 constexpr int kSharingRetries = 5;
-
-// The directory part of a path: up to its last backslash, keeping the backslash of a drive root.
-String directoryOf(const char* path) {
-    String p(path ? path : "");
-    int32_t slash = p.findLast('\\');
-    if (slash < 0) return String();
-    if (slash == 2 && p[1] == ':') return p.substr(0, 3);
-    return p.substr(0, slash);
-}
-
-String joinPath(const String& directory, const char* name) {
-    if (directory.empty()) return String(name);
-    String joined = directory;
-    if (!joined.endsWith("\\")) joined.appendChar('\\');
-    joined.append(name);
-    return joined;
-}
 
 // A new empty file with a unique name in `directory` (the temporary directory when empty); when the
 // directory refuses, the temporary directory gets a second chance.
@@ -138,11 +122,11 @@ FileErrorCode File::open(const char* name, uint32_t flags, uint32_t attributes) 
             creation = CreateAlways;
             break;
         case TempBesideFile:
-            name_ = newTemporaryName(directoryOf(name));
+            name_ = newTemporaryName(directoryPart(String(name)));
             creation = CreateAlways;
             break;
         case InTempDir:
-            name_ = joinPath(tempDirectory(), name);
+            name_ = join(tempDirectory(), String(name));
             break;
         default:
             break;
@@ -388,6 +372,17 @@ bool File::setModifiedTime(const platform::LocalDateTime& local) {
     // Data still in the system's buffers would otherwise move the time again when written.
     platform::flushFile(handle_);
     return platform::setLastWriteTime(handle_, local);
+}
+
+bool File::setModifiedTime(const DateTime& local) {
+    platform::LocalDateTime stamp;
+    stamp.year = local.year;
+    stamp.month = local.month;
+    stamp.day = local.day;
+    stamp.hour = local.hour < 0 ? 0 : local.hour;
+    stamp.minute = local.minute < 0 ? 0 : local.minute;
+    stamp.second = local.second < 0 ? 0 : local.second;
+    return setModifiedTime(stamp);
 }
 
 bool File::handleInformation(platform::FileHandleInfo& out) {

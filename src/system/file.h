@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/date_time.h"
 #include "core/stream.h"
 #include "core/string.h"
 #include "platform/file_handle.h"
@@ -87,6 +88,7 @@ public:
     bool flush();
     // Sets the last-write time from a local time.
     bool setModifiedTime(const platform::LocalDateTime& local);
+    bool setModifiedTime(const DateTime& local);
     bool handleInformation(platform::FileHandleInfo& out);
 
     const String& lastErrorText() const { return lastError_; }

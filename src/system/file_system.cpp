@@ -1,0 +1,556 @@
+// File-system operations: names, folders, listings, attributes, disks, whole files and copies.
+#include "system/file_system.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/path.h"
+#include "platform/file_handle.h"
+#include "platform/process.h"
+#include "platform/system_paths.h"
+#include "system/file.h"
+
+namespace halvorn {
+namespace {
+
+constexpr uint32_t kErrorAccessDenied = 5;
+constexpr uint32_t kErrorInvalidParameter = 87;
+constexpr uint32_t kErrorNotImplemented = 120;
+constexpr uint32_t kErrorInsufficientBuffer = 122;
+constexpr uint32_t kAttributeDirectory = 0x10;
+// Part 5.3 open flags as the operations here use them.
+constexpr uint32_t kOpenForReading = File::OpenExisting | File::NoWrite | File::ShareRead;      // 0x111
+constexpr uint32_t kOpenForStamping = File::OpenExisting | File::ShareRead | File::ShareWrite;  // 0x301
+
+bool plainDelete(const char* path, uint32_t) {
+    return platform::deleteFile(path);
+}
+
+TreeFileDeleter g_deleteFile = plainDelete;
+
+bool failWith(uint32_t error) {
+    platform::setLastError(error);
+    return false;
+}
+
+DateTime localTimeOf(uint64_t fileTime) {
+    DateTime out;
+    platform::LocalDateTime local;
+    if (fileTime != 0 && platform::fileTimeToLocal(fileTime, local)) {
+        out.set(local.month, local.day, local.year);
+        out.setTime(local.hour, local.minute, local.second);
+    }
+    return out;
+}
+
+String driveRoot(char letter) {
+    return String::formatted("%c:\\", letter);
+}
+
+}  // namespace
+
+bool makeUnique(String& path) {
+    bool changed = false;
+    while (fileExists(path)) {
+        String base, ext;
+        const int32_t point = path.findLast('.');
+        if (point > path.findLast('\\')) {
+            base = path.substr(0, point);
+            ext = path.substr(point);
+        } else {
+            base = path;
+        }
+        base.incrementTrailingNumber(1, 2, true);
+        path = base + ext;
+        changed = true;
+    }
+    return changed;
+}
+
+String shortPath(const String& path) {
+    if (path.empty()) return String();
+    const int32_t size = std::max(260, 2 * path.length());
+    String out;
+    return platform::shortPathName(path.c_str(), static_cast<uint32_t>(size), out) ? out : path;
+}
+
+String programFolder() {
+    String self;
+    return programPath(self) ? directoryPart(self) : String();
+}
+
+String programFileName() {
+    String self;
+    return programPath(self) ? fileNamePart(self) : String();
+}
+
+String inProgramFolder(const char* name) {
+    return join(programFolder(), String(name ? name : ""));
+}
+
+// --- folders ---
+
+bool folderExists(const String& path) {
+    if (path.isBlank()) return false;
+    String previous;
+    platform::currentDirectory(previous);
+    if (platform::setCurrentDirectory(path.c_str())) {
+        if (!previous.empty()) platform::setCurrentDirectory(previous.c_str());
+        return true;
+    }
+    return platform::lastError() == kErrorAccessDenied;
+}
+
+bool createFolder(const String& path) {
+    if (path.isBlank()) return failWith(kErrorInvalidParameter);
+    String folder = path;
+    if (folder.length() > 3) folder.removeTrailing('\\');
+    if (folderExists(folder)) return true;
+    String parent = folder;
+    if (parentFolder(parent) && !samePath(parent, folder)) createFolder(parent);
+    platform::createDirectory(folder.c_str());
+    const uint32_t error = platform::lastError();
+    if (folderExists(folder)) return true;
+    return failWith(error);
+}
+
+bool createParentFolder(const String& path) {
+    return createFolder(directoryPart(path));
+}
+
+bool removeFolder(const String& path) {
+    if (path.length() <= 3) return failWith(kErrorAccessDenied);
+    String folder = path;
+    folder.removeTrailing('\\');
+    return platform::removeDirectory(folder.c_str());
+}
+
+bool deleteFolderTree(const String& path, uint32_t deleteFlags) {
+    String folder = path;
+    folder.trim();
+    if (folder.length() <= 3 || samePath(folder, windowsDirectory())) return failWith(kErrorAccessDenied);
+    bool ok = true;
+    uint32_t lastFailure = 0;
+    FolderReader reader;
+    FileInfo entry;
+    for (bool more = reader.first(join(folder, "*.*"), entry); more; more = reader.next(entry)) {
+        const String entryPath = join(folder, entry.name);
+        const bool done = entry.isFolder() ? deleteFolderTree(entryPath, deleteFlags)
+                                           : g_deleteFile(entryPath.c_str(), deleteFlags);
+        if (!done) {
+            ok = false;
+            lastFailure = platform::lastError();
+        }
+    }
+    reader.close();
+    if (!removeFolder(folder)) {
+        ok = false;
+        lastFailure = platform::lastError();
+    }
+    platform::setLastError(lastFailure);
+    return ok;
+}
+
+bool setCurrentFolder(const String& path) {
+    return platform::setCurrentDirectory(path.c_str());
+}
+
+void setTreeFileDeleter(TreeFileDeleter deleter) {
+    g_deleteFile = deleter ? deleter : plainDelete;
+}
+
+// --- listing ---
+
+bool FolderReader::deliver(const platform::FindEntry& entry, FileInfo& out) {
+    if (entry.name == "." || entry.name == ".." || entry.name.findAny("/\"<>|*?:;") >= 0) return false;
+    out.attributes = entry.attributes;
+    out.size = static_cast<int64_t>(entry.size);
+    out.name = entry.name;
+    out.shortName = entry.shortName;
+    out.lastAccessTime = localTimeOf(entry.lastAccessTime);
+    out.lastWriteTime = localTimeOf(entry.lastWriteTime);
+    out.creationTime = localTimeOf(entry.creationTime);
+    return true;
+}
+
+bool FolderReader::first(const String& pattern, FileInfo& out) {
+    close();
+    platform::FindEntry entry;
+    handle_ = platform::findFirstFile(pattern.c_str(), entry);
+    if (!handle_) return false;
+    if (deliver(entry, out)) return true;
+    return next(out);
+}
+
+bool FolderReader::next(FileInfo& out) {
+    if (!handle_) return false;
+    platform::FindEntry entry;
+    while (platform::findNextFile(handle_, entry))
+        if (deliver(entry, out)) return true;
+    return false;
+}
+
+void FolderReader::close() {
+    if (handle_) {
+        const uint32_t error = platform::lastError();
+        platform::findClose(handle_);
+        platform::setLastError(error);
+    }
+    handle_ = nullptr;
+}
+
+bool fileInfo(const String& path, FileInfo& out) {
+    FolderReader reader;
+    return reader.first(path, out);
+}
+
+int64_t fileSize(const String& path) {
+    FileInfo info;
+    return fileInfo(path, info) ? info.size : -1;
+}
+
+bool fileModifiedTime(const String& path, DateTime& out) {
+    FileInfo info;
+    if (!fileInfo(path, info)) return false;
+    out = info.lastWriteTime;
+    return true;
+}
+
+void sortByModifiedTime(List<String>& paths, bool newestFirst) {
+    std::vector<std::pair<DateTime, String>> stamped;
+    for (const String& path : paths) {
+        DateTime time;
+        fileModifiedTime(path, time);
+        stamped.emplace_back(time, path);
+    }
+    std::stable_sort(stamped.begin(), stamped.end(), [newestFirst](const auto& a, const auto& b) {
+        const int order = a.first.compare(b.first);
+        return newestFirst ? order > 0 : order < 0;
+    });
+    paths.clear();
+    for (auto& entry : stamped) paths.addTail(entry.second);
+}
+
+// --- attributes ---
+
+int32_t attributes(const char* path) {
+    if (!path) return -1;
+    const uint32_t bits = platform::fileAttributes(path);
+    return bits == platform::kInvalidAttributes ? -1 : static_cast<int32_t>(bits);
+}
+
+bool setAttributes(const String& path, uint32_t bits) {
+    if (path.isBlank()) return failWith(kErrorInvalidParameter);
+    return platform::setFileAttributes(path.c_str(), bits);
+}
+
+bool changeAttributes(const String& path, uint32_t bits, uint32_t mask) {
+    const int32_t old = attributes(path.c_str());
+    if (old < 0) return false;
+    const uint32_t current = static_cast<uint32_t>(old);
+    const uint32_t wanted = (bits & mask) | (current & ~mask);
+    return wanted == current || setAttributes(path, wanted);
+}
+
+bool clearAttributes(const String& path, uint32_t bits) {
+    return changeAttributes(path, 0, bits);
+}
+
+bool setReadOnly(const String& path, bool on) {
+    return changeAttributes(path, on ? platform::AttributeReadOnly : 0u, platform::AttributeReadOnly);
+}
+
+bool isReadOnly(const String& path) {
+    const int32_t bits = attributes(path.c_str());
+    return bits >= 0 && (bits & platform::AttributeReadOnly) != 0;
+}
+
+// --- disks ---
+
+bool driveExists(const String& path) {
+    const char letter = driveLetter(path);
+    return letter != '\0' && platform::driveType(driveRoot(letter).c_str()) > 1;
+}
+
+uint32_t driveKind(const String& path) {
+    String root;
+    const char letter = driveLetter(path);
+    if (letter) {
+        root = driveRoot(letter);
+    } else if (path.startsWith("\\\\")) {
+        // A share's root: \\server\share\ .
+        const int32_t share = path.find('\\', 2);
+        const int32_t end = share < 0 ? -1 : path.find('\\', share + 1);
+        root = (end < 0 ? path : path.substr(0, end)) + "\\";
+    } else {
+        return 0;
+    }
+    switch (platform::driveType(root.c_str())) {
+        case 2:
+            return DriveKnown | DriveRemovable;
+        case 3:
+            return DriveKnown | DriveFixed;
+        case 4:
+            return DriveKnown | DriveNetwork;
+        case 5:
+            return DriveKnown | DriveRemovable | DriveCdRom;
+        case 6:
+            return DriveKnown | DriveRamDisk;
+        default:
+            return 0;
+    }
+}
+
+bool isNetworkDrive(const String& path) {
+    return (driveKind(path) & DriveNetwork) != 0;
+}
+
+bool isRemovableDrive(const String& path) {
+    return (driveKind(path) & DriveRemovable) != 0;
+}
+
+bool diskSpace(const String& path, int64_t& freeBytes, int64_t& totalBytes) {
+    const char letter = driveLetter(path);
+    if (!letter) return failWith(kErrorInvalidParameter);
+    const String root = driveRoot(letter);
+    uint64_t freeEx = 0, totalEx = 0;
+    if (platform::diskFreeSpaceEx(root.c_str(), freeEx, totalEx)) {
+        freeBytes = static_cast<int64_t>(freeEx);
+        totalBytes = static_cast<int64_t>(totalEx);
+        return true;
+    }
+    if (platform::lastError() != kErrorNotImplemented) return false;
+    uint32_t sectors = 0, bytes = 0, freeClusters = 0, totalClusters = 0;
+    if (!platform::diskFreeSpace(root.c_str(), sectors, bytes, freeClusters, totalClusters)) return false;
+    const int64_t cluster = int64_t{sectors} * bytes;
+    freeBytes = cluster * freeClusters;
+    totalBytes = cluster * totalClusters;
+    return true;
+}
+
+int64_t freeSpace(const String& path) {
+    int64_t freeBytes = 0, totalBytes = 0;
+    return diskSpace(path, freeBytes, totalBytes) ? freeBytes : -1;
+}
+
+int64_t clusterSize(const String& path) {
+    const char letter = driveLetter(path);
+    if (!letter) return -1;
+    uint32_t sectors = 0, bytes = 0, freeClusters = 0, totalClusters = 0;
+    if (!platform::diskFreeSpace(driveRoot(letter).c_str(), sectors, bytes, freeClusters, totalClusters))
+        return -1;
+    return int64_t{sectors} * bytes;
+}
+
+bool isUsbRemovableDrive(char driveLetterValue) {
+    const char letter = asciiUpper(driveLetterValue);
+    if ((driveKind(String::formatted("%c:", letter)) & 0x2E) != DriveRemovable) return false;
+    const String device = String::formatted("\\\\.\\%c:", letter);
+    const uint32_t share = platform::ShareReadBit | platform::ShareWriteBit;
+    platform::OpenedFile opened = platform::createFile(
+        device.c_str(), true, false, share, platform::Disposition::OpenExisting, platform::AttributeNormal);
+    if (!opened.handle && opened.error == kErrorAccessDenied)
+        opened = platform::createFile(device.c_str(), false, false, share,
+                                      platform::Disposition::OpenExisting, platform::AttributeNormal);
+    // Floppy drives answer no question about their bus; any other removable drive that cannot
+    // be asked is most likely a card reader or stick.
+    if (!opened.handle) return letter != 'A' && letter != 'B';
+
+    constexpr uint32_t kStorageQueryProperty = 0x2D1400;
+    const uint8_t query[12] = {};  // property 0 (device descriptor), standard query
+    std::vector<uint8_t> answer(4096);
+    uint32_t returned = 0;
+    bool ok = false;
+    for (;;) {
+        ok = platform::deviceControl(opened.handle, kStorageQueryProperty, query, sizeof query, answer.data(),
+                                     static_cast<uint32_t>(answer.size()), returned);
+        if (ok || platform::lastError() != kErrorInsufficientBuffer || answer.size() + 4096 > 81920) break;
+        answer.resize(answer.size() + 4096);
+    }
+    platform::closeFile(opened.handle);
+    if (!ok) return false;
+    auto word = [&](size_t at) {
+        return uint32_t{answer[at]} | (uint32_t{answer[at + 1]} << 8) | (uint32_t{answer[at + 2]} << 16) |
+               (uint32_t{answer[at + 3]} << 24);
+    };
+    const uint32_t usable = std::min(word(4), returned);
+    constexpr uint32_t kBusUsb = 7;
+    return usable >= 32 && word(28) == kBusUsb;
+}
+
+// --- files ---
+
+FileErrorCode readWholeFile(const String& path, String& out) {
+    out.clear();
+    if (path.isBlank()) return FileErrorCode::InvalidName;
+    File file;
+    const FileErrorCode opened = file.open(path, kOpenForReading);
+    if (opened != FileErrorCode::Success) return opened;
+    const int64_t size = file.size64();
+    if (size >= (int64_t{1} << 31)) return FileErrorCode::TooLarge;
+    if (size <= 0) return FileErrorCode::Success;
+    if (!out.tryResize(static_cast<int32_t>(size))) {
+        out.clear();
+        return FileErrorCode::TooLarge;
+    }
+    if (!file.read(out.mutableData(), static_cast<int32_t>(size))) {
+        out.clear();
+        return FileErrorCode::ReadFailed;
+    }
+    return FileErrorCode::Success;
+}
+
+FileErrorCode writeWholeFile(const String& path, const void* data, int32_t length) {
+    if (path.isBlank()) return FileErrorCode::InvalidName;
+    File file;
+    const FileErrorCode opened = file.open(path, File::CreateAlways);
+    if (opened != FileErrorCode::Success) return opened;
+    if (data && length > 0 && !file.write(data, length)) return FileErrorCode::WriteFailed;
+    return FileErrorCode::Success;
+}
+
+FileErrorCode writeWholeFile(const String& path, const String& data) {
+    return writeWholeFile(path, data.data(), data.length());
+}
+
+String newTempFileName(const String& folder, const String& ext) {
+    String path;
+    const String directory = folder.empty() ? tempDirectory() : folder;
+    if (!platform::createTempFile(directory.c_str(), path)) return String();
+    if (ext.empty()) return path;
+    const String renamed = changeExtension(path, ext);
+    if (!platform::moveFile(path.c_str(), renamed.c_str())) {
+        const uint32_t error = platform::lastError();
+        platform::deleteFile(path.c_str());
+        platform::setLastError(error);
+        return String();
+    }
+    return renamed;
+}
+
+bool writeTempFile(const void* data, int32_t length, String& path) {
+    File file;
+    if (file.open(nullptr, File::TempInTempDir) != FileErrorCode::Success) return false;
+    path = file.name();
+    return length <= 0 || file.write(data, length);
+}
+
+bool fileContentEquals(const String& path, const void* data, int32_t length) {
+    File file;
+    if (file.open(path, kOpenForReading) != FileErrorCode::Success) return false;
+    if (file.size64() != length) return false;
+    const auto* expected = static_cast<const char*>(data);
+    char piece[4096];
+    for (int32_t done = 0; done < length;) {
+        const int32_t n = std::min<int32_t>(sizeof piece, length - done);
+        if (!file.read(piece, n) || std::memcmp(piece, expected + done, static_cast<size_t>(n)) != 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+bool setFileModifiedTime(const String& path, const DateTime& time) {
+    File file;
+    if (file.open(path, kOpenForStamping) != FileErrorCode::Success) return false;
+    return file.setModifiedTime(time);
+}
+
+namespace {
+
+// One copy with the library's own reader and writer.
+bool copyByReading(const String& source, const String& target, bool failIfExists) {
+    if (fileSize(source) < 0) return false;
+    File in;
+    File out;
+    if (in.open(source, kOpenForReading) != FileErrorCode::Success) return false;
+    if (out.open(target, failIfExists ? File::CreateNew : 0u) != FileErrorCode::Success) return false;
+    constexpr int32_t kPiece = 65536;
+    std::vector<char> buffer(kPiece);
+    int64_t remaining = in.size64();
+    while (remaining > 0) {
+        const int32_t n = static_cast<int32_t>(std::min<int64_t>(kPiece, remaining));
+        if (!in.read(buffer.data(), n) || !out.write(buffer.data(), n)) return false;
+        remaining -= n;
+    }
+    return out.truncate() && out.flush();
+}
+
+}  // namespace
+
+bool copyFile(const String& source, uint32_t flags, const String& target) {
+    if (source.isBlank() || target.isBlank()) return failWith(kErrorInvalidParameter);
+    platform::setLastError(0);
+    String destination = target;
+    if (flags & CopyIntoFolder) destination = join(destination, fileNamePart(source));
+    if (flags & CopyUniqueName) makeUnique(destination);
+    if (flags & CopyCreateFolder) createParentFolder(destination);
+    const int attempts = (flags & CopyRetry) ? 10 : 1;
+    for (int attempt = 1;; ++attempt) {
+        const bool failIfExists = (flags & CopyFailIfExists) != 0;
+        const bool ok = (flags & CopyByReading)
+                            ? copyByReading(source, destination, failIfExists)
+                            : platform::copyFile(source.c_str(), destination.c_str(), failIfExists);
+        if (ok) return true;
+        if (attempt >= attempts) return false;
+        const uint32_t error = platform::lastError();
+        platform::sleepMs(100);
+        platform::setLastError(error);
+    }
+}
+
+namespace {
+
+// A string of the version resource in its first translation (US English, code page 1252 without
+// one); false when there is none.
+bool versionResourceString(const String& path, const char* name, String& out) {
+    String resource;
+    if (!platform::fileVersionResource(path.c_str(), resource)) return false;
+    String translation("040904E4");
+    const void* data = nullptr;
+    uint32_t size = 0;
+    if (platform::queryVersionValue(resource, "\\VarFileInfo\\Translation", data, size) && size >= 4) {
+        const auto* words = static_cast<const uint8_t*>(data);
+        const uint32_t language = words[0] | (words[1] << 8);
+        const uint32_t codePage = words[2] | (words[3] << 8);
+        translation = String::formatted("%04X%04X", language, codePage);
+    }
+    const String block = String("\\StringFileInfo\\") + translation + "\\" + name;
+    if (!platform::queryVersionValue(resource, block.c_str(), data, size)) return false;
+    out.assign(static_cast<const char*>(data), static_cast<int32_t>(size));
+    const int32_t zero = out.find('\0');
+    if (zero >= 0) out.truncateAt(zero);
+    return true;
+}
+
+}  // namespace
+
+String fileVersion(const String& path, bool normalized) {
+    String version;
+    if (!versionResourceString(path, "FileVersion", version)) return String();
+    version.replaceChar(',', '.');
+    String compact;
+    for (int32_t i = 0; i < version.length(); ++i)
+        if (!isAsciiSpace(version[i])) compact.appendChar(version[i]);
+    if (!normalized) return compact;
+    compact.toUpper();
+    String padded;
+    for (const String& part : compact.split(".", String::SplitKeepEmpty)) {
+        if (!padded.empty()) padded.appendChar('.');
+        for (int32_t i = part.length(); i < 10; ++i) padded.appendChar('0');
+        padded.append(part);
+    }
+    return padded;
+}
+
+String versionString(const String& path, const char* name) {
+    String value;
+    return versionResourceString(path, name, value) ? value : String();
+}
+
+bool writeIniValue(const char* section, const char* key, const char* value, const char* file) {
+    return platform::writeProfileString(section, key, value, file && *file ? file : "WIN.INI");
+}
+
+}  // namespace halvorn

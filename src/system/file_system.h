@@ -1,0 +1,128 @@
+// Whole-path work above the single File: unique names and short names, folders and folder trees,
+// listings, attributes, disks, whole-file reads and writes, temporary files, copies, version
+// resources and profile entries. Failures come back by result with the system error as the
+// thread's last error; nothing here shows a message.
+#pragma once
+
+#include <cstdint>
+
+#include "core/date_time.h"
+#include "core/list.h"
+#include "core/string.h"
+#include "platform/file_system.h"
+#include "system/file_error.h"
+
+namespace halvorn {
+
+// Gives report.txt the name report2.txt, report3.txt ... until no such file exists.
+bool makeUnique(String& path);
+String shortPath(const String& path);
+
+String programFolder();
+String programFileName();
+String inProgramFolder(const char* name);
+
+// --- folders ---
+bool folderExists(const String& path);
+bool createFolder(const String& path);
+bool createParentFolder(const String& path);
+bool removeFolder(const String& path);
+// Deletes a folder with everything in it; refuses short paths and the Windows folder. Files go
+// through the file deleter (see setTreeFileDeleter) with `deleteFlags`.
+bool deleteFolderTree(const String& path, uint32_t deleteFlags = 0);
+bool setCurrentFolder(const String& path);
+
+// Deletes one file for deleteFolderTree; true on success, the system error left behind otherwise.
+using TreeFileDeleter = bool (*)(const char* path, uint32_t deleteFlags);
+// Null restores the plain system deletion.
+void setTreeFileDeleter(TreeFileDeleter deleter);
+
+// --- listing ---
+struct FileInfo {
+    uint32_t attributes = 0;
+    int64_t size = 0;
+    String name;
+    String shortName;
+    DateTime lastAccessTime;  // local time
+    DateTime lastWriteTime;
+    DateTime creationTime;
+
+    bool isFolder() const { return (attributes & 0x10) != 0; }
+};
+
+class FolderReader {
+public:
+    FolderReader() = default;
+    ~FolderReader() { close(); }
+    FolderReader(const FolderReader&) = delete;
+    FolderReader& operator=(const FolderReader&) = delete;
+
+    // "." and ".." and names with characters no valid path has are skipped.
+    bool first(const String& pattern, FileInfo& out);
+    bool next(FileInfo& out);
+    void close();
+
+private:
+    bool deliver(const platform::FindEntry& entry, FileInfo& out);
+    platform::FindHandle handle_ = nullptr;
+};
+
+bool fileInfo(const String& path, FileInfo& out);
+int64_t fileSize(const String& path);
+bool fileModifiedTime(const String& path, DateTime& out);
+void sortByModifiedTime(List<String>& paths, bool newestFirst);
+
+// --- attributes ---
+int32_t attributes(const char* path);
+bool setAttributes(const String& path, uint32_t bits);
+bool changeAttributes(const String& path, uint32_t bits, uint32_t mask);
+bool clearAttributes(const String& path, uint32_t bits);
+bool setReadOnly(const String& path, bool on);
+bool isReadOnly(const String& path);
+
+// --- disks ---
+enum DriveKindBits : uint32_t {
+    DriveKnown = 0x1,
+    DriveFixed = 0x2,
+    DriveRemovable = 0x4,
+    DriveCdRom = 0x8,
+    DriveRamDisk = 0x10,
+    DriveNetwork = 0x20,
+};
+bool driveExists(const String& path);
+uint32_t driveKind(const String& path);
+bool isNetworkDrive(const String& path);
+bool isRemovableDrive(const String& path);
+bool diskSpace(const String& path, int64_t& freeBytes, int64_t& totalBytes);
+int64_t freeSpace(const String& path);
+int64_t clusterSize(const String& path);
+bool isUsbRemovableDrive(char driveLetter);
+
+// --- files ---
+FileErrorCode readWholeFile(const String& path, String& out);
+FileErrorCode writeWholeFile(const String& path, const void* data, int32_t length);
+FileErrorCode writeWholeFile(const String& path, const String& data);
+String newTempFileName(const String& folder, const String& extension = String());
+bool writeTempFile(const void* data, int32_t length, String& path);
+bool fileContentEquals(const String& path, const void* data, int32_t length);
+bool setFileModifiedTime(const String& path, const DateTime& time);
+
+enum CopyFlags : uint32_t {
+    CopyFailIfExists = 0x1,
+    CopyCreateFolder = 0x2,
+    CopyRetry = 0x4,
+    CopyIntoFolder = 0x20,
+    CopyUniqueName = 0x40,
+    CopyByReading = 0x80,
+};
+bool copyFile(const String& source, uint32_t flags, const String& target);
+
+// The "FileVersion" of a file's version resource with commas as points and no white space;
+// `normalized` pads each part to ten digits so that versions compare as texts. "" without one.
+String fileVersion(const String& path, bool normalized);
+String versionString(const String& path, const char* name);
+
+// One key=value entry of a profile file; an empty file name writes to WIN.INI.
+bool writeIniValue(const char* section, const char* key, const char* value, const char* file);
+
+}  // namespace halvorn
