@@ -33,6 +33,9 @@ String registryText(uint32_t root, const char* key, const char* value) {
     if (reg.open(root, key, RegistryKey::ExistingOnly, RegistryKey::AccessRead) == RegistryKey::OpenFailed)
         return String();
     String text = reg.readText(value, "");
+    // Expandable values come with their terminating zero.
+    const int32_t zero = text.find('\0');
+    if (zero >= 0) text.truncateAt(zero);
     dropTrailingBackslash(text);
     return text;
 }
