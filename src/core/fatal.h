@@ -6,7 +6,7 @@ namespace halvorn {
 // Shows a fatal text; the caption is "FATAL ERROR - <product name>".
 using FatalDisplay = void (*)(const char* text, const char* caption);
 
-[[noreturn]] void fatal(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void fatal(const char* fmt, ...) __attribute__((format(gnu_printf, 1, 2)));
 [[noreturn]] void fatalText(const char* text);
 [[noreturn]] void internalError(const char* sourceFile, int line);
 void setFatalDisplay(FatalDisplay display);

@@ -42,4 +42,6 @@ void* systemFunction(const char* dll, const char* function) {
     return reinterpret_cast<void*>(GetProcAddress(module, function));
 }
 
+void* loadLibraryByBareName(const char* name) { return reinterpret_cast<void*>(LoadLibraryA(name)); }
+
 }  // namespace halvorn::platform

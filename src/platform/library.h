@@ -14,4 +14,8 @@ void* loadSystemLibrary(const char* name);
 // either is missing. Functions of kernel32 are looked up in the loaded kernel32.
 void* systemFunction(const char* dll, const char* function);
 
+// Loads a DLL by bare name through the ordinary search, which looks beside the program first.
+// Only for showing in tests what the safe forms above protect against.
+void* loadLibraryByBareName(const char* name);
+
 }  // namespace halvorn::platform

@@ -39,6 +39,10 @@ bool environmentVariable(const char* name, String& value) {
     return true;
 }
 
+bool setEnvironmentVariable(const char* name, const char* value) {
+    return SetEnvironmentVariableA(name, value) != 0;
+}
+
 void initializeOle() { (void)OleInitialize(nullptr); }
 void uninitializeOle() { OleUninitialize(); }
 

@@ -16,6 +16,8 @@ void* moduleInstance();
 uint32_t currentThreadId();
 // False when the variable is not set.
 bool environmentVariable(const char* name, String& value);
+// Sets (or with a null value removes) a variable of this process, inherited by its children.
+bool setEnvironmentVariable(const char* name, const char* value);
 void initializeOle();
 void uninitializeOle();
 // Processes the window messages already waiting for this thread.

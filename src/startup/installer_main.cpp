@@ -2,6 +2,7 @@
 #include "startup/installer_main.h"
 
 #include "core/fatal.h"
+#include "core/memory.h"
 #include "platform/crash_handler.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
@@ -93,6 +94,7 @@ void InstallerMain(void* instance, const char* commandLineTail) {
     s.caption = "Halvorn Setup";
     setEngineProductName(s.caption);
     setFatalDisplay(&ui::showFatalMessage);
+    installOutOfMemoryHandler();
     platform::initializeOle();
     platform::setPrivilege("SeTakeOwnershipPrivilege", true);
     s.instance = instance;

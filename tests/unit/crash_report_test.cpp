@@ -68,7 +68,8 @@ TEST(CrashReport, UnknownCodeWithoutModulesAnd64BitRegisters) {
     env.frames.clear();
     const String text = report(r, env);
     EXPECT_TRUE(text.startsWith("Description: \r\nProduct: "));
-    EXPECT_EQ(text.find('M'), -1) << "no module line, no memory lines, no module list";
+    for (const char* absent : {"\r\nModule: ", "\r\nRead/write: ", "\r\nMemory address: ", "\r\nModules:"})
+        EXPECT_EQ(text.findText(absent), -1) << absent;
     EXPECT_TRUE(text.contains("\r\nAddress: 0000000140001000\r\n"));
     EXPECT_TRUE(text.contains("\r\n  RAX: FFFFFFFF00000001\r\n  RBX: "));
     EXPECT_TRUE(text.contains("\r\n  R15: 000000000000000F\r\n   CS: 00000000"));
