@@ -3,8 +3,6 @@
 // and a bad index ends the program.
 #pragma once
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <compare>
 #include <cstdint>
@@ -12,6 +10,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <string_view>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
@@ -23,11 +22,18 @@ namespace halvorn {
 
 namespace detail {
 
-// The bounds failure; the element type's name is demangled so it reads as in the source ("int").
-[[noreturn]] inline void arrayIndexFailure(const std::type_info& type, int32_t index, int32_t count) {
-    int status = 0;
-    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    fatal("Vector<%s>[%d]\r\nmax_index = %d", status == 0 && name ? name : type.name(), index, count - 1);
+// The element type's name as the source spells it ("int"), taken from the compiler's own text of
+// this function's signature at compile time: no run-time demangler in the program.
+template <class T>
+constexpr std::string_view typeName() {
+    constexpr std::string_view signature = __PRETTY_FUNCTION__;
+    constexpr size_t start = signature.find("T = ") + 4;
+    constexpr size_t end = signature.find_first_of(";]", start);
+    return signature.substr(start, end - start);
+}
+
+[[noreturn]] inline void arrayIndexFailure(std::string_view type, int32_t index, int32_t count) {
+    fatal("Vector<%.*s>[%d]\r\nmax_index = %d", static_cast<int>(type.size()), type.data(), index, count - 1);
 }
 
 }  // namespace detail
@@ -190,7 +196,7 @@ public:
 
 private:
     size_t checked(int32_t index) const {
-        if (index < 0 || index >= count()) detail::arrayIndexFailure(typeid(T), index, count());
+        if (index < 0 || index >= count()) detail::arrayIndexFailure(detail::typeName<T>(), index, count());
         return static_cast<size_t>(index);
     }
     void copyFrom(const Array& other) {
