@@ -1,12 +1,4 @@
-# Cross build for i686 Windows with MinGW-w64 (posix thread model).
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross build for 32-bit Windows: the shipped stub. Built and checked here, not run.
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(HALVORN_TRIPLE i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${HALVORN_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${HALVORN_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${HALVORN_TRIPLE}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${HALVORN_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)

@@ -1,13 +1,5 @@
-# Cross build for x86_64 Windows with MinGW-w64 (posix thread model).
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross build for 64-bit Windows: the same sources, run here under Wine through the runner.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(HALVORN_TRIPLE x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${HALVORN_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${HALVORN_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${HALVORN_TRIPLE}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${HALVORN_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run)
