@@ -1,0 +1,30 @@
+// Lays the product's entries out as archive chunks: the entry stream is cut into chunks of about
+// the chunk size, each compressed on its own, so the installer decodes one chunk at a time.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "builder/project.h"
+#include "format/archive.h"
+
+namespace halvorn::builder {
+
+// The chunk size used when a project names none. Chosen by measurement (see README, "The
+// builder"): larger chunks gain little ratio but cost the installer that much memory per chunk.
+constexpr int32_t kDefaultChunkSize = 4 << 20;
+
+struct ArchiveLayout {
+    std::vector<uint8_t> data;       // the chunks, ready for the payload
+    std::vector<int32_t> fileSizes;  // per entry, for the payload header
+    uint32_t checksum = 0;           // BlockChecksum of `data`
+    int32_t chunkCount = 0;
+    int64_t entryBytes = 0;  // the entry stream before compression
+};
+
+// Entries must carry their data and data checksum. Chunks are compressed in parallel; the result
+// does not depend on the number of threads.
+ArchiveLayout layOutArchive(const std::vector<ArchiveEntry>& entries, ArchiveCompression compression,
+                            int32_t chunkSize);
+
+}  // namespace halvorn::builder

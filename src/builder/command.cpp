@@ -1,0 +1,155 @@
+// Argument parsing and the two commands.
+#include "builder/command.h"
+
+#include <chrono>
+#include <cstdlib>
+
+#include "builder/build_error.h"
+#include "builder/inspect.h"
+#include "builder/installer_writer.h"
+#include "builder/output_file.h"
+#include "builder/project.h"
+
+namespace halvorn::builder {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr const char* kUsage =
+    "usage: halvorn build PROJECT.toml [-o SETUP.EXE] [--arch x86|x64] [--stub STUB.EXE] [--quiet]\n"
+    "       halvorn inspect SETUP.EXE\n"
+    "\n"
+    "build    packs the product a project file describes into an installer (default: setup.exe)\n"
+    "inspect  prints what an installer carries and verifies every checksum\n";
+
+struct UsageError {
+    std::string message;
+};
+
+struct BuildArguments {
+    fs::path project;
+    fs::path output = "setup.exe";
+    std::string arch = "x86";
+    fs::path stub;
+    bool quiet = false;
+};
+
+BuildArguments parseBuild(const std::vector<std::string>& args) {
+    BuildArguments a;
+    bool haveProject = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) throw UsageError{arg + " needs a value"};
+            return args[++i];
+        };
+        if (arg == "-o" || arg == "--output")
+            a.output = value();
+        else if (arg == "--arch") {
+            a.arch = value();
+            if (a.arch != "x86" && a.arch != "x64") throw UsageError{"--arch is x86 or x64"};
+        } else if (arg == "--stub")
+            a.stub = value();
+        else if (arg == "--quiet" || arg == "-q")
+            a.quiet = true;
+        else if (!arg.empty() && arg[0] == '-')
+            throw UsageError{"unknown option " + arg};
+        else if (haveProject)
+            throw UsageError{"only one project file"};
+        else {
+            a.project = arg;
+            haveProject = true;
+        }
+    }
+    if (!haveProject) throw UsageError{"build needs a project file"};
+    return a;
+}
+
+std::optional<int64_t> sourceDateEpoch() {
+    const char* v = std::getenv("SOURCE_DATE_EPOCH");
+    if (v == nullptr || *v == 0) return std::nullopt;
+    char* end = nullptr;
+    const long long n = std::strtoll(v, &end, 10);
+    if (*end != 0 || n < 0)
+        throw BuildError(std::string("SOURCE_DATE_EPOCH is not a number of seconds: ") + v);
+    return n;
+}
+
+std::string kilobytes(int64_t bytes) {
+    return std::to_string(bytes) + " bytes";
+}
+
+int build(const BuildArguments& a, const fs::path& program, std::ostream& out) {
+    const auto started = std::chrono::steady_clock::now();
+    fs::path stubPath = a.stub;
+    if (stubPath.empty()) {
+        for (const fs::path& candidate : stubCandidates(program, a.arch)) {
+            if (fs::is_regular_file(candidate)) {
+                stubPath = candidate;
+                break;
+            }
+        }
+        if (stubPath.empty())
+            throw BuildError("no " + a.arch + " stub found beside the builder; name one with --stub");
+    }
+    const Project project = loadProject(a.project);
+    BuildOptions options;
+    options.sourceDateEpoch = sourceDateEpoch();
+    const BuiltInstaller built = buildInstaller(project, readWholeFile(stubPath), options);
+    writeFileAtomically(a.output, built.image);
+    if (!a.quiet) {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        out << a.output.string() << ": " << built.image.size() << " bytes in "
+            << String::fromDouble(seconds, 2).c_str() << " s\n"
+            << "  stub     " << kilobytes(built.stubSize) << " (" << stubPath.string() << ")\n"
+            << "  header   " << kilobytes(built.headerSize) << "\n"
+            << "  script   " << kilobytes(built.scriptSize) << " (" << built.scriptPlainSize
+            << " before compression)\n"
+            << "  archive  " << kilobytes(built.archiveSize) << " (" << built.archivePlainSize
+            << " before compression, " << built.header.fileCount << " files, " << built.chunkCount
+            << " chunks of up to " << built.chunkSize << ")\n";
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::vector<fs::path> stubCandidates(const fs::path& program, const std::string& arch) {
+    const fs::path folder = program.parent_path();
+    const std::string preset = arch == "x64" ? "win64" : "win32";
+    std::vector<fs::path> c = {folder / ("halvorn-stub-" + arch + ".exe")};
+    // The stub beside the builder is the one of the builder's own kind: a Windows builder's
+    // folder of a build tree holds the stub of that build only.
+    c.push_back(folder / "halvorn-stub.exe");
+    // In a build tree: build/<preset>/src/builder/halvorn -> build/<arch preset>/src/stub/.
+    c.push_back(folder / ".." / "stub" / "halvorn-stub.exe");
+    c.push_back(folder / ".." / ".." / ".." / preset / "src" / "stub" / "halvorn-stub.exe");
+    return c;
+}
+
+int runCommand(const std::vector<std::string>& args, const fs::path& program, std::ostream& out,
+               std::ostream& err) {
+    try {
+        if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+            (args.empty() ? err : out) << kUsage;
+            return args.empty() ? 2 : 0;
+        }
+        if (args[0] == "build") return build(parseBuild(args), program, out);
+        if (args[0] == "inspect") {
+            if (args.size() != 2) throw UsageError{"inspect needs one installer"};
+            return inspectInstaller(readWholeFile(args[1]), out);
+        }
+        throw UsageError{"unknown command " + args[0]};
+    } catch (const UsageError& e) {
+        err << "halvorn: " << e.message << "\n" << kUsage;
+        return 2;
+    } catch (const BuildError& e) {
+        err << "halvorn: " << e.what() << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        err << "halvorn: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace halvorn::builder

@@ -1,0 +1,17 @@
+# Writes a C++ source that holds each language table of lang/ as text: OUT is the file to write,
+# TABLES the list of table files.
+set(body "// Generated from lang/*.toml: the language tables built into the builder.\n")
+string(APPEND body "#include \"builder/language_table.h\"\n\nnamespace halvorn::builder {\n\n")
+string(APPEND body "const std::vector<BuiltinLanguage>& builtinLanguages() {\n")
+string(APPEND body "    static const std::vector<BuiltinLanguage> tables = {\n")
+list(SORT TABLES)
+foreach(table IN LISTS TABLES)
+  get_filename_component(stem ${table} NAME_WE)
+  file(READ ${table} hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  string(APPEND body "        {\"${stem}\", std::string({${bytes}})},\n")
+endforeach()
+string(APPEND body "    };\n    return tables;\n}\n\n}  // namespace halvorn::builder\n")
+file(WRITE ${OUT}.tmp "${body}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUT}.tmp)

@@ -1,0 +1,53 @@
+// A project: everything `halvorn build` needs, read from a TOML project file. The settings and
+// record lists are the script's own records (format/), so what a project says is what is written.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "builder/language_table.h"
+#include "codec/block_encoder.h"
+#include "format/archive.h"
+#include "format/script_records.h"
+#include "format/script_settings.h"
+
+namespace halvorn::builder {
+
+// One product file: where its bytes come from and the entry that carries them. Values the
+// project leaves out are filled when the file is read (stamp, version).
+struct ProductFile {
+    std::filesystem::path source;
+    std::string where;   // "project.toml:12" for errors about this file
+    ArchiveEntry entry;  // without data; its name, kind, flags and texts as the project says
+    bool stampGiven = false;
+    bool textGiven = false;
+};
+
+// One offered language: a table (built in or from a file) and the project's overrides.
+struct ProjectLanguage {
+    LanguageTexts texts;
+};
+
+enum class ArchiveCompression { None, Fast, Best };
+
+struct Project {
+    std::filesystem::path file;  // the project file
+    ScriptSettings settings;
+    ScriptRecords records;  // everything except the language table, which `languages` makes
+    std::vector<ProjectLanguage> languages;
+    std::vector<ProductFile> files;
+    ArchiveCompression compression = ArchiveCompression::Best;
+    int32_t chunkSize = 0;  // 0: the builder's default
+    bool uninstallerStampGiven = false;
+};
+
+// Reads a project file; BuildError naming the file, line and key for anything it cannot use.
+// Paths in the project are relative to the project file's folder.
+Project loadProject(const std::filesystem::path& file);
+// The same from text, with `file` naming it in errors and anchoring relative paths.
+Project parseProject(std::string_view text, const std::filesystem::path& file);
+
+}  // namespace halvorn::builder

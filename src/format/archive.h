@@ -1,0 +1,128 @@
+// The archive data of the payload: a sequence of chunks, whose decoded bytes are a sequence of
+// length-prefixed entries, one per product file.
+//
+//   ArchiveChunk   i32 storedSize n (1 .. bytes left after these 8), u32 BlockChecksum of the n
+//                  stored bytes, then n bytes: a compressed block when option bit 5 is set,
+//                  else the plain bytes
+//   entry frame    i32 L, then L bytes holding one ArchiveEntry; an entry may continue into the
+//                  next chunk, but its 4-byte prefix always lies wholly inside one chunk
+//   ArchiveEntry   the fields of `fields(io, ArchiveEntry&, dataLength)` below; the data length
+//                  is not in the entry but in the payload header's FileSizes
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/string.h"
+#include "format/byte_stream.h"
+#include "format/payload_header.h"
+#include "format/script_settings.h"
+
+namespace halvorn {
+
+enum ArchiveCode : int {
+    kCodeArchiveChecksum = 55,
+    kCodeChunkDoesNotDecompress = 60,
+    kCodeBadChunkLength = 61,
+    kCodeChunkChecksum = 62,
+    kCodeChunkTooLong = 63,
+    kCodeEmptyEntryName = 70,
+    kCodeNegativeFileLength = 71,
+    kCodeFileTooLong = 72,
+    kCodeArchiveLeftOver = 80,
+    kCodeEntryBytesLeftOver = 83,
+    kCodeFileChecksum = 100,
+    kCodeBadDestinationKind = 110,
+};
+
+enum class DestinationKind : int32_t {
+    InstallDirFile = 0,
+    SharedDirFile = 1,
+    Font = 4,
+    StartupProgram = 5,
+    SystemFile = 6,
+    SystemComServer = 7,
+    SystemTypeLibrary = 8,
+    InstallDirIfNewer = 9,
+};
+// Kinds 2, 3 and anything above 9 are refused (code 110).
+constexpr bool destinationKindValid(int32_t kind) {
+    return kind == 0 || kind == 1 || (kind >= 4 && kind <= 9);
+}
+// The name of a kind ("InstallDirFile"), or null for an invalid one; and the kind of a name, -1.
+const char* destinationKindName(int32_t kind);
+int32_t destinationKindOf(const char* name);
+
+enum ArchiveEntryFlag : int32_t {
+    kEntryDesktopShortcut = 0x1,
+    kEntryStartMenuShortcut = 0x2,
+    kEntryReplaceModeMask = 0x1C,  // values 0, 4, 8, 0xC, 0x10 (replacement rules)
+    kEntryPermanent = 0x20,
+    kEntryToUninstallDir = 0x40,
+};
+constexpr int32_t kEntryReplaceModeShift = 2;
+constexpr int32_t kMaxReplaceMode = 4;
+
+struct ArchiveEntry {
+    String name;                // relative name, non-empty; its last component is the file name
+    int32_t kind = 0;           // DestinationKind
+    int32_t flags = 0;          // ArchiveEntryFlag
+    int32_t attributes = -1;    // set after writing; -1 leaves them alone
+    String data;                // FileSizes[i] bytes
+    uint32_t dataChecksum = 0;  // BlockChecksum of the data
+    FileStamp stamp;
+    String text;  // version (kinds 6 to 9), font name (kind 4) or shortcut name
+    String icon;  // only with a shortcut flag
+    String arguments;
+    String target;  // destination override; empty for the kind's place
+    String workingDir;
+
+    bool asksForShortcut() const { return (flags & (kEntryDesktopShortcut | kEntryStartMenuShortcut)) != 0; }
+    bool operator==(const ArchiveEntry&) const = default;
+};
+
+// The entry's fields in stream order; `dataLength` is the entry's FileSizes value.
+template <class IO>
+void fields(IO& io, ArchiveEntry& e, int32_t dataLength) {
+    io.text(e.name);
+    if (!io.check(!e.name.empty(), kCodeEmptyEntryName)) return;
+    io.i32(e.kind);
+    io.i32(e.flags);
+    io.i32(e.attributes);
+    if (!io.check(dataLength >= 0, kCodeNegativeFileLength)) return;
+    if (!io.check(dataLength <= kMaxFileSize, kCodeFileTooLong)) return;
+    if constexpr (!IO::kReading) io.check(dataLength == e.data.length(), kCodeFileChecksum);
+    io.bytes(e.data, dataLength);
+    io.u32(e.dataChecksum);
+    fields(io, e.stamp);
+    io.text(e.text);
+    if (e.asksForShortcut()) io.text(e.icon);
+    io.text(e.arguments);
+    io.text(e.target);
+    io.text(e.workingDir);
+}
+
+// Reads one entry from the bytes of its frame (the L bytes after the length prefix) and tests
+// its data checksum (code 100); false with the reader's code on failure.
+bool readArchiveEntry(ByteReader& reader, ArchiveEntry& entry, int32_t dataLength);
+// Appends the entry's frame (length prefix and fields) to `writer`; the data checksum must be set.
+void writeArchiveEntry(ByteWriter& writer, const ArchiveEntry& entry);
+
+constexpr int32_t kChunkHeaderSize = 8;
+constexpr int32_t kEntryPrefixSize = 4;
+
+struct ArchiveChunkHeader {
+    int32_t storedSize = 0;
+    uint32_t checksum = 0;
+};
+
+// The chunk header, checked against the archive bytes left after it (codes 61 and 63).
+template <class IO>
+void fields(IO& io, ArchiveChunkHeader& c, int64_t bytesLeftAfterHeader) {
+    io.i32(c.storedSize);
+    io.u32(c.checksum);
+    if (!io.check(c.storedSize > 0, kCodeBadChunkLength)) return;
+    io.check(c.storedSize <= bytesLeftAfterHeader, kCodeChunkTooLong);
+}
+
+}  // namespace halvorn
