@@ -19,7 +19,7 @@ constexpr uint32_t kErrorInvalidParameter = 87;
 constexpr uint32_t kErrorNotImplemented = 120;
 constexpr uint32_t kErrorInsufficientBuffer = 122;
 constexpr uint32_t kAttributeDirectory = 0x10;
-// Part 5.3 open flags as the operations here use them.
+// The open flags of File as the operations here use them.
 constexpr uint32_t kOpenForReading = File::OpenExisting | File::NoWrite | File::ShareRead;      // 0x111
 constexpr uint32_t kOpenForStamping = File::OpenExisting | File::ShareRead | File::ShareWrite;  // 0x301
 

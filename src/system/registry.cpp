@@ -6,8 +6,8 @@
 #include "core/fatal.h"
 #include "core/path.h"
 #include "platform/file_handle.h"
-#include "platform/message_box.h"
 #include "platform/system_paths.h"
+#include "ui/message_box.h"
 
 namespace halvorn {
 namespace {
@@ -40,8 +40,7 @@ constexpr RootName kRoots[] = {
 };
 
 void showRegistryErrorBox(const char* text) {
-    constexpr uint32_t kIconError = 0x10;
-    platform::showMessageBox(text, "Registry Error", kIconError);
+    ui::messageBox(text, "Registry Error", ui::IconError);
 }
 
 RegistryErrorDisplay g_errorDisplay = showRegistryErrorBox;
