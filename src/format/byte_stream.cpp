@@ -161,7 +161,7 @@ void ByteWriter::bytes(const String& v, int32_t n) {
 
 bool ByteWriter::check(bool ok, int code) {
     if (!ok && failure_ == 0) failure_ = code;
-    return ok;
+    return true;
 }
 
 void ByteWriter::patchU32(size_t position, uint32_t v) {

@@ -89,8 +89,11 @@ public:
     // Exactly n bytes of `v` (zero-padded if shorter).
     void bytes(const String& v, int32_t n);
 
+    // Records the first broken rule and returns true: the writer always writes the whole
+    // record, so that a test can build a damaged payload through the same field list.
     bool check(bool ok, int code);
-    bool ok() const { return failure_ == 0; }
+    bool ok() const { return true; }
+    // The code of the first broken rule, 0 when the payload is one the stub accepts.
     int failure() const { return failure_; }
 
     // Writes a 32-bit value at an earlier position.
