@@ -97,8 +97,13 @@ LanguageTable makeLanguageTable(const std::vector<ProjectLanguage>& languages) {
     for (size_t i = 0; i < tables.size(); ++i) {
         table.names.emplace_back(std::string_view(tables[i].name));
         if (tables[i].name == "English") table.current = static_cast<int>(i);
-        for (const auto& [id, text] : tables[i].strings)
-            table.strings[static_cast<size_t>(id)][i] = String(std::string_view(text));
+        // Stored with the line breaks the installer reads them with, so what inspect shows is
+        // what the installer shows.
+        for (const auto& [id, text] : tables[i].strings) {
+            String& stored = table.strings[static_cast<size_t>(id)][i];
+            stored = String(std::string_view(text));
+            stored.normalizeLineBreaks();
+        }
     }
     return table;
 }

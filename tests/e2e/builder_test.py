@@ -1,0 +1,279 @@
+"""The builder end to end: installers built with `halvorn` from project files, read back with
+`halvorn inspect`, signed with osslsigncode and started under Wine.
+
+HALVORN_BUILDER names the builder. A Windows builder (a name ending in ".exe", as the win64 build
+makes it) runs under the Wine runner and is given Windows paths; a host builder runs directly.
+HALVORN_STUB is the stub the installers are built on; HALVORN_VERSIONED_FIXTURE a small program
+with the version resource 5.1.2600.0.
+"""
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from harness import STUB, WINE_RUN, run_stub, windows_path
+
+BUILDER = os.environ.get("HALVORN_BUILDER", "")
+VERSIONED = os.environ.get("HALVORN_VERSIONED_FIXTURE", "")
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+HELLO = os.path.join(ROOT, "examples", "hello", "hello.toml")
+
+
+def builder_path(path):
+    return windows_path(path) if BUILDER.endswith(".exe") else path
+
+
+def halvorn(*args, env=None):
+    """Runs the builder; arguments given as ("path", p) are passed as paths."""
+    command = ([] if not BUILDER.endswith(".exe") else WINE_RUN) + [BUILDER]
+    for a in args:
+        command.append(builder_path(a[1]) if isinstance(a, tuple) else a)
+    full_env = dict(os.environ)
+    full_env.update(env or {})
+    return subprocess.run(command, env=full_env, capture_output=True, text=True, timeout=300)
+
+
+# Every record type and the settings that change what the stream holds (bitmap, subtitle,
+# master product, uninstaller patch).
+FULL_PROJECT = r'''
+options = ["UninstallSupport", "RequireMasterProduct", "VerifyChecksums", "NoBackgroundWindow"]
+
+[product]
+name = "Round Trip"
+publisher = "Samples"
+version = "3.1"
+master_product = "Master Product"
+install_dir = "Samples\\Round Trip"
+
+[wizard]
+minimum_step_time = 9999
+readme_texts = ["Read this"]
+
+[background]
+bitmap = "files/back.bmp"
+bitmap_size = 100
+subtitle_position = 2
+subtitle_text = "Subtitle"
+
+[archive]
+chunk_size = 4096
+
+[uninstaller]
+stamp = 2021-06-07T08:09:10
+patch_offset = 512
+patch_file = "files/patch.bin"
+
+[[files]]
+source = "files/big.txt"
+start_menu_shortcut = true
+shortcut_name = "Big"
+icon = "big.ico"
+
+[[files]]
+source = "files/versioned.exe"
+kind = "InstallDirIfNewer"
+
+[[files]]
+source = "files/font.ttf"
+kind = "Font"
+font_name = "Sample Font"
+stamp = 2020-02-02T02:02:02
+
+[[deletions]]
+file_spec = "%InstallDir%\\old.txt"
+value = "0"
+
+[[associations]]
+extension = "rtp"
+file_type = "RoundTrip.File"
+verb = "open"
+command = "notepad.exe \"%1\""
+
+[[shortcuts]]
+target = "%InstallDir%\\big.txt"
+name = "Big Text"
+desktop = true
+
+[root_shortcut]
+target = "%InstallDir%\\big.txt"
+name = "Root"
+
+[[uninstall_values]]
+name = "HelpLink"
+type = 1
+value = "https://example.com/help"
+
+[[close_windows]]
+class_name = "RoundTripWindow"
+before_install = true
+
+[[languages]]
+name = "English"
+[languages.strings]
+0 = "Round Trip Setup Title"
+'''
+
+
+class BuilderTestCase(unittest.TestCase):
+    def setUp(self):
+        if not (BUILDER and STUB and VERSIONED):
+            self.skipTest("HALVORN_BUILDER, HALVORN_STUB and HALVORN_VERSIONED_FIXTURE must be set")
+        self.work = tempfile.mkdtemp(prefix="halvorn-builder-")
+        self.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
+
+    def path(self, *parts):
+        return os.path.join(self.work, *parts)
+
+    def write(self, name, data):
+        p = self.path(name)
+        os.makedirs(os.path.dirname(p), exist_ok=True)
+        with open(p, "wb") as f:
+            f.write(data if isinstance(data, bytes) else data.encode())
+        return p
+
+    def full_project(self):
+        self.write("files/back.bmp", b"BM" + bytes(200))
+        self.write("files/patch.bin", b"PATCH")
+        self.write("files/big.txt", "".join("line %d of a text that compresses well\r\n" % i for i in range(3000)))
+        shutil.copyfile(VERSIONED, self.path("files/versioned.exe"))
+        self.write("files/font.ttf", bytes(range(256)) * 8)
+        return self.write("project.toml", FULL_PROJECT)
+
+    def build(self, project, output, *extra, env=None):
+        return halvorn("build", ("path", project), "-o", ("path", output), "--stub", ("path", STUB), *extra, env=env)
+
+    def built(self, project, output, *extra, env=None):
+        p = self.build(project, output, *extra, env=env)
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        with open(output, "rb") as f:
+            return f.read()
+
+
+class RoundTrip(BuilderTestCase):
+    def test_inspect_shows_what_the_project_says(self):
+        setup = self.path("setup.exe")
+        self.built(self.full_project(), setup)
+        p = halvorn("inspect", ("path", setup))
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        out = p.stdout
+        for expected in [
+            'DisplayName              "Round Trip"',
+            'DisplayVersion           "3.1"',
+            'MasterProductName        "Master Product"',
+            "MinimumStepTime          9999",
+            "UninstallerStamp         2021-06-07 08:09:10",
+            "BackgroundBitmap         202 bytes",
+            'SubtitleText             "Subtitle"',
+            "UninstallerPatch         offset 512, 5 bytes",
+            "ProductFlags             0x120010024 UninstallSupport CompressedArchive RequireMasterProduct NoBackgroundWindow VerifyChecksums",
+            "Deletions (1)",
+            'Associations (1)\n  "rtp" type "RoundTrip.File"',
+            'Shortcuts (1)\n  "Big Text" -> "%InstallDir%\\\\big.txt"',
+            'RootShortcutName         "Root"',
+            'Uninstall values (1)\n  "HelpLink" type 1 value "https://example.com/help"',
+            'Windows to close (1)\n  class "RoundTripWindow" title "" when 0x1',
+            '0    "Round Trip Setup Title"',
+            '"big.txt" InstallDirFile flags 0x2',
+            'text "Big" icon "big.ico"',
+            '"font.ttf" Font flags 0x0 attributes -1 2048 bytes',
+            'stamp 2020-02-02 02:02:02 text "Sample Font"',
+            "StubChecksum             ",
+            "Installer is sound.",
+        ]:
+            self.assertIn(expected, out)
+        # The program's version resource gives the entry its version text.
+        versioned = [line for line in out.splitlines() if '"versioned.exe" InstallDirIfNewer' in line]
+        self.assertEqual(len(versioned), 1, out)
+        self.assertIn('text "5.1.2600.0"', versioned[0])
+
+    def test_the_stub_reads_the_installer_cleanly(self):
+        setup = self.path("setup.exe")
+        self.built(self.full_project(), setup)
+        run = run_stub("/a", stub=setup)
+        texts = [b["text"] for b in run.boxes()]
+        self.assertEqual(run.exit_code, 1)
+        self.assertFalse([t for t in texts if "Error code" in t or "no installation data" in t], texts)
+
+    def test_the_sample_product_builds_and_inspects(self):
+        setup = self.path("hello-setup.exe")
+        self.built(HELLO, setup)
+        p = halvorn("inspect", ("path", setup))
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assertIn('"docs\\\\notes.txt" InstallDirFile', p.stdout)
+
+
+class Reproducible(BuilderTestCase):
+    def test_rebuilds_are_byte_identical_and_source_date_epoch_clamps_file_stamps(self):
+        project = self.full_project()
+        first = self.built(project, self.path("a.exe"))
+        self.assertEqual(first, self.built(project, self.path("b.exe")))
+
+        env = {"SOURCE_DATE_EPOCH": "1000000000"}  # 2001-09-09 01:46:40 UTC
+        clamped = self.built(project, self.path("c.exe"), env=env)
+        self.assertNotEqual(clamped, first)
+        # A fresh checkout: the same files with new modification times.
+        for name in ("files/big.txt", "files/versioned.exe"):
+            os.utime(self.path(name), (1700000000, 1700000000))
+        self.assertEqual(clamped, self.built(project, self.path("d.exe"), env=env))
+        out = halvorn("inspect", ("path", self.path("d.exe"))).stdout
+        self.assertIn('"big.txt" InstallDirFile flags 0x2 attributes -1', out)
+        self.assertIn("stamp 2001-09-09 01:46:40", out)
+
+
+class Errors(BuilderTestCase):
+    def assertFailsLeavingOutputAlone(self, project_text, expected):
+        project = self.write("project.toml", project_text)
+        output = self.write("setup.exe", b"the previous installer")
+        p = self.build(project, output)
+        self.assertEqual(p.returncode, 1, p.stdout + p.stderr)
+        self.assertIn(expected, p.stderr)
+        with open(output, "rb") as f:
+            self.assertEqual(f.read(), b"the previous installer")
+        self.assertEqual(sorted(os.listdir(self.work)), ["project.toml", "setup.exe"])
+
+    def test_a_bad_key_names_file_line_and_key(self):
+        self.assertFailsLeavingOutputAlone('[product]\nname = "X"\n\n[wizard]\nminimum_step_time = "long"\n',
+                                           "project.toml:5: wizard.minimum_step_time: expected a whole number")
+
+    def test_a_missing_source_file_names_its_entry(self):
+        self.assertFailsLeavingOutputAlone('[product]\nname = "X"\n[[files]]\nsource = "gone.txt"\n',
+                                           'project.toml:4: files[0].source: the file')
+
+    def test_a_bad_command_line_exits_2(self):
+        self.assertEqual(halvorn("build").returncode, 2)
+        self.assertEqual(halvorn("frobnicate").returncode, 2)
+
+
+class Signing(BuilderTestCase):
+    def test_a_signed_installer_keeps_its_stub_checksum(self):
+        if not shutil.which("osslsigncode") or not shutil.which("openssl"):
+            self.skipTest("osslsigncode and openssl are needed (scripts/bootstrap)")
+        setup = self.path("setup.exe")
+        self.built(self.full_project(), setup)
+        check = subprocess.run(["osslsigncode", "verify", "-in", setup], capture_output=True, text=True)
+        # The tool prints the checksum once when the stored and the computed one agree.
+        self.assertRegex(check.stdout, r"PE checksum\s*: [0-9A-F]{8}\n", check.stdout)
+        self.assertNotIn("Calculated PE checksum", check.stdout)
+
+        key, cert = self.path("key.pem"), self.path("cert.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                        "-days", "1", "-subj", "/CN=Halvorn Test Publisher"], check=True, capture_output=True)
+        signed = self.path("signed.exe")
+        subprocess.run(["osslsigncode", "sign", "-certs", cert, "-key", key, "-in", setup, "-out", signed],
+                       check=True, capture_output=True)
+        verify = subprocess.run(["osslsigncode", "verify", "-CAfile", cert, "-in", signed], capture_output=True, text=True)
+        self.assertIn("Signature verification: ok", verify.stdout)
+        self.assertGreater(os.path.getsize(signed), os.path.getsize(setup))
+
+        # VerifyChecksums is on: inspect and the stub test the stub checksum of the signed file.
+        p = halvorn("inspect", ("path", signed))
+        self.assertEqual(p.returncode, 0, p.stdout)
+        self.assertRegex(p.stdout, r"StubChecksum\s+0x[0-9A-F]+ \(matches\)")
+        run = run_stub("/a", stub=signed)
+        self.assertEqual(run.exit_code, 1)
+        self.assertFalse([b for b in run.boxes() if "Error code" in b["text"]], run.records)
+
+
+if __name__ == "__main__":
+    unittest.main()
