@@ -7,17 +7,13 @@
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "platform/system_paths.h"
+#include "startup/payload.h"
+#include "startup/script_reader.h"
 #include "system/file.h"
 #include "ui/message_box.h"
 
 namespace halvorn {
 namespace {
-
-constexpr const char* kNoInstallationData =
-    "This program performs installations and uninstallations.\r\n"
-    "There is no installation data present.\r\n"
-    "No uninstallation parameters were specified.\r\n\r\n"
-    "You should not delete this program or execute it directly.";
 
 // The crash report of this run, kept for the installation log.
 String g_crashReport;
@@ -110,10 +106,21 @@ void InstallerMain(void* instance, const char* commandLineTail) {
     }
 
     platform::installCrashHandler(&onInstallerCrash);
-    File own;
+    // The file stays open for the whole run: it serves the uninstaller image and the archive.
+    static File own;
     openOwnFile(own);
-    // The payload reader takes the open file from here; an installer without payload ends so.
-    fatalText(kNoInstallationData);
+    Payload& p = OpenPayload(own);
+    SetupScript& script = setupScript();
+    ScriptReader reader(p.script.data(), p.script.size());
+    reader.setExpectedScriptKey(p.header.scriptKey);
+    reader.setFileLength(p.fileLength);
+    readScriptSettings(reader, script);
+    readScriptRecords(reader, script);
+    const std::vector<uint8_t> uninstallerImage = BuildUninstallerImage(own, p, script.settings);
+    (void)uninstallerImage;
+    // The install driver takes over from here once it exists; until then a payload that reads
+    // cleanly ends the run like every installation does.
+    ExitInstaller(1);
 }
 
 }  // namespace halvorn

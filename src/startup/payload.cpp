@@ -1,0 +1,124 @@
+// Finding, checking and decoding the payload section; the damaged-installer report; the
+// uninstaller image.
+#include "startup/payload.h"
+
+#include "codec/block_decoder.h"
+#include "core/fatal.h"
+#include "platform/module_image.h"
+#include "startup/installer_main.h"
+#include "startup/script_reader.h"
+
+namespace halvorn {
+
+const char* const kNoInstallationData =
+    "This program performs installations and uninstallations.\r\n"
+    "There is no installation data present.\r\n"
+    "No uninstallation parameters were specified.\r\n\r\n"
+    "You should not delete this program or execute it directly.";
+
+namespace {
+
+constexpr const char* kCorruptInstaller =
+    "This installation program is corrupt.  This is usually caused by a faulty download, but it can also be "
+    "caused by a virus on your computer.  The installation cannot proceed.\r\n\r\n"
+    "Delete the corrupted installer (to prevent caching), then re-download it.  If the problem persists, "
+    "check "
+    "your system for viruses.\r\n\r\nError code: %d";
+
+// Fills the code into a message whose only conversion is %d ("%%" is a percent sign). A language
+// string comes from the script, so any other conversion is left as it stands rather than given to
+// printf.
+String withCode(const String& message, int code) {
+    String out;
+    for (int32_t i = 0; i < message.length(); ++i) {
+        const char c = message[i];
+        if (c == '%' && message[i + 1] == 'd') {
+            out.append(String::fromInt(code));
+            ++i;
+        } else if (c == '%' && message[i + 1] == '%') {
+            out.appendChar('%');
+            ++i;
+        } else {
+            out.appendChar(c);
+        }
+    }
+    return out;
+}
+
+void headerFailed(int code) {
+    if (code == kNewerEngineCode)
+        fatalText(engineVersionMessage(payload().header.engineVersion, startupState().caption).c_str());
+    ReportCorruptInstaller(code);
+}
+
+}  // namespace
+
+Payload& payload() {
+    static Payload p;
+    return p;
+}
+
+void ReportCorruptInstaller(int code) {
+    const String own = LanguageString(13);
+    fatalText(withCode(own.empty() ? String(kCorruptInstaller) : own, code).c_str());
+}
+
+Payload& OpenPayload(File& file) {
+    Payload& p = payload();
+    p.fileLength = file.size();
+    const ReadAt readAt = [&file](uint32_t offset, void* buffer, uint32_t n) {
+        return offset <= 0x7FFFFFFFu &&
+               file.readAt(buffer, static_cast<int32_t>(n), static_cast<int32_t>(offset));
+    };
+    const int found = findSection(readAt, kPayloadSectionName, p.layout, p.section);
+    if (found == kSectionMissing) fatalText(kNoInstallationData);
+    if (found != kSectionFound) ReportCorruptInstaller(found);
+    if (p.section.rawOffset == 0) ReportCorruptInstaller(kCodeSectionOffsetZero);
+    if (p.section.rawOffset > 0x7FFFFFFFu || !file.seek(static_cast<int32_t>(p.section.rawOffset)))
+        ReportCorruptInstaller(kCodeSectionSeekFailed);
+
+    // The payload is read where the loader mapped it. The cursor is bounded by the mapped image,
+    // so a header that claims more than the section holds meets zeros, never foreign memory.
+    const platform::ModuleImage image = platform::ownModuleImage();
+    const size_t va = p.section.virtualAddress;
+    p.mapped = image.base && va < image.size ? image.base + va : nullptr;
+    p.mappedSize = p.mapped ? image.size - va : 0;
+
+    ByteReader cursor(p.mapped, p.mappedSize);
+    cursor.setFailureHandler(&headerFailed);
+    readPayloadHeader(cursor, p.header);
+    p.archiveOffset = archiveOffset(p.header);
+
+    const size_t length = static_cast<size_t>(p.header.scriptLength);
+    const size_t available = cursor.remaining() < length ? cursor.remaining() : length;
+    p.script.assign(p.mapped + cursor.position(), p.mapped + cursor.position() + available);
+    DescrambleScript(p.script, p.header.scriptKey);
+    if (!DecompressInPlace(p.script)) ReportCorruptInstaller(kCodeScriptDoesNotDecompress);
+    return p;
+}
+
+std::vector<uint8_t> BuildUninstallerImage(File& file, const Payload& p, const ScriptSettings& settings) {
+    const uint32_t stubEnd = p.section.rawOffset;
+    String bytes;
+    if (stubEnd > 0x7FFFFFFFu || !file.readRange(bytes, 0, static_cast<int32_t>(stubEnd)))
+        ReportCorruptInstaller(kCodeStubUnreadable);
+    std::vector<uint8_t> image(bytes.data(), bytes.data() + bytes.length());
+    bytes.clear();
+    if (settings.has(ProductFlag::VerifyChecksums) &&
+        stubChecksum(image.data(), image.size()) != p.header.stubChecksum)
+        ReportCorruptInstaller(kCodeStubChecksum);
+
+    const int64_t afterSection = static_cast<int64_t>(stubEnd) + p.section.rawSize;
+    const int64_t rest = static_cast<int64_t>(file.size()) - afterSection;
+    if (rest > 0) {
+        if (afterSection > 0x7FFFFFFF ||
+            !file.readRange(bytes, static_cast<int32_t>(afterSection), static_cast<int32_t>(rest)))
+            ReportCorruptInstaller(kCodeTrailerUnreadable);
+        image.insert(image.end(), bytes.data(), bytes.data() + bytes.length());
+    }
+    removeSectionEntry(image, p.layout, p.section);
+    applyPatch(image, settings.patchOffset, settings.patchBytes);
+    return image;
+}
+
+}  // namespace halvorn

@@ -1,0 +1,49 @@
+// The installer's payload: the ".setup" section of its own file, its header, the decoded setup
+// script, the damaged-installer report and the uninstaller image.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "format/payload_header.h"
+#include "format/pe_image.h"
+#include "format/script_settings.h"
+#include "system/file.h"
+
+namespace halvorn {
+
+struct Payload {
+    PeLayout layout;
+    PeSection section;
+    PayloadHeader header;
+    // The section as the loader mapped it; the archive data is read through it too.
+    const uint8_t* mapped = nullptr;
+    size_t mappedSize = 0;
+    int64_t archiveOffset = 0;  // within the section
+    int32_t fileLength = 0;
+    std::vector<uint8_t> script;  // the decompressed setup script
+};
+
+// The run's payload, filled by OpenPayload.
+Payload& payload();
+
+// Finds the payload section of `file` (the installer's own file), checks the header and decodes
+// the script into payload().script. Never returns on failure: a damaged payload ends through
+// ReportCorruptInstaller, a missing section or a newer engine's payload through the fatal path.
+Payload& OpenPayload(File& file);
+
+// Shows the damaged-installer message with `code` (language string 13 once the script defines
+// it, else the built-in text) and ends the run with exit code 1.
+[[noreturn]] void ReportCorruptInstaller(int code);
+
+// The installer file without its payload section, to be written as the product's uninstaller:
+// the bytes before the section (stub checksum test with option bit 32), the bytes after it, the
+// headers without the section, and the script's uninstaller patch.
+std::vector<uint8_t> BuildUninstallerImage(File& file, const Payload& payload,
+                                           const ScriptSettings& settings);
+
+// The message of an installer without payload section.
+extern const char* const kNoInstallationData;
+
+}  // namespace halvorn

@@ -1,0 +1,50 @@
+// Reading the decoded setup script into the run's settings, record lists and language table, and
+// the texts of the current language.
+#pragma once
+
+#include "core/string.h"
+#include "format/script_records.h"
+#include "format/script_settings.h"
+#include "format/script_stream.h"
+
+namespace halvorn {
+
+// What the script gives the run, as read and processed.
+struct SetupScript {
+    ScriptSettings settings;
+    ScriptRecords records;
+    // Option bit 48 was set in the script (it is cleared where the system is not 64-bit, but the
+    // request is remembered so the install driver can refuse it with language string 81).
+    bool install64BitRequested = false;
+    // File-system redirection was switched off for the run; `redirectionCookie` switches it on.
+    bool redirectionOff = false;
+    void* redirectionCookie = nullptr;
+    // The background window's full-screen flag (option bit 40).
+    bool fullScreenBackground = true;
+};
+
+// The run's script.
+SetupScript& setupScript();
+
+// Reads items 1 to 55 with their checks, defaults and processing (automatic mode, the product
+// name of /n:, SharedPath, ProductStartMenu, DefaultInstallDir with "<os>", "<master>" and
+// registry references, the 64-bit switch, the variables later texts are expanded with). A failed
+// check ends the run through ReportCorruptInstaller.
+void readScriptSettings(ScriptReader& reader, SetupScript& script);
+// Reads items 56 to 66: the record lists, the language table (its current language the last one
+// named "English") and the end marker.
+void readScriptRecords(ScriptReader& reader, SetupScript& script);
+
+// The text of the current language for a string id with "<product>", "<description>" and "<os>"
+// replaced; "" when the table has no such text (always before the table has been read).
+String LanguageString(int id);
+
+// The pure defaults of the settings, given the folders they are resolved against.
+String defaultSharedPath(const ScriptSettings& s, const String& productName, String commonFiles);
+String defaultStartMenu(const ScriptSettings& s, const String& productName);
+// `DefaultInstallDir` after "<os>" (replaced by `windowsDir`) and, through `expand`, the
+// variables; made absolute against `programFiles` unless it is "<master>" or a registry reference.
+String defaultInstallDir(const ScriptSettings& s, const String& productName, const String& windowsDir,
+                         String programFiles, void (*expand)(String&));
+
+}  // namespace halvorn
