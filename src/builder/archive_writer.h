@@ -10,9 +10,12 @@
 
 namespace halvorn::builder {
 
-// The chunk size used when a project names none. Chosen by measurement (see README, "The
-// builder"): larger chunks gain little ratio but cost the installer that much memory per chunk.
-constexpr int32_t kDefaultChunkSize = 4 << 20;
+// The chunk size used when a project names none. The codec's matches reach back over the whole
+// chunk, so larger chunks find the redundancy between files (measured on 33 MB of DLLs and texts:
+// 8.6 MB archive at 256 KiB, 7.7 MB at 1 MiB, 6.4 MB at 4 MiB, 5.5 MB at 16 MiB, 5.3 MB as one
+// block); the installer holds one decoded chunk beyond the current file, so 16 MiB bounds that
+// memory while staying within 4 % of the best ratio.
+constexpr int32_t kDefaultChunkSize = 16 << 20;
 
 struct ArchiveLayout {
     std::vector<uint8_t> data;       // the chunks, ready for the payload
