@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 
 #include "builder/build_error.h"
 #include "builder/inspect.h"
@@ -83,7 +84,7 @@ int build(const BuildArguments& a, const fs::path& program, std::ostream& out) {
     fs::path stubPath = a.stub;
     if (stubPath.empty()) {
         for (const fs::path& candidate : stubCandidates(program, a.arch)) {
-            if (fs::is_regular_file(candidate)) {
+            if (stubHasArch(candidate, a.arch)) {
                 stubPath = candidate;
                 break;
             }
@@ -117,14 +118,24 @@ int build(const BuildArguments& a, const fs::path& program, std::ostream& out) {
 std::vector<fs::path> stubCandidates(const fs::path& program, const std::string& arch) {
     const fs::path folder = program.parent_path();
     const std::string preset = arch == "x64" ? "win64" : "win32";
-    std::vector<fs::path> c = {folder / ("halvorn-stub-" + arch + ".exe")};
-    // The stub beside the builder is the one of the builder's own kind: a Windows builder's
-    // folder of a build tree holds the stub of that build only.
-    c.push_back(folder / "halvorn-stub.exe");
-    // In a build tree: build/<preset>/src/builder/halvorn -> build/<arch preset>/src/stub/.
-    c.push_back(folder / ".." / "stub" / "halvorn-stub.exe");
-    c.push_back(folder / ".." / ".." / ".." / preset / "src" / "stub" / "halvorn-stub.exe");
-    return c;
+    return {folder / ("halvorn-stub-" + arch + ".exe"), folder / "halvorn-stub.exe",
+            // In a build tree: build/<preset>/src/builder/halvorn -> build/<arch's preset>/src/stub/.
+            folder / ".." / ".." / ".." / preset / "src" / "stub" / "halvorn-stub.exe"};
+}
+
+bool stubHasArch(const fs::path& path, const std::string& arch) {
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) return false;
+    std::ifstream in(path, std::ios::binary);
+    uint8_t header[0x40] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    const uint32_t pe = header[0x3C] | header[0x3D] << 8;
+    uint8_t machine[2] = {};
+    in.seekg(pe + 4);
+    in.read(reinterpret_cast<char*>(machine), 2);
+    if (!in) return false;
+    const unsigned value = machine[0] | machine[1] << 8;
+    return value == (arch == "x64" ? 0x8664u : 0x14Cu);
 }
 
 int runCommand(const std::vector<std::string>& args, const fs::path& program, std::ostream& out,

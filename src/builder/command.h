@@ -15,10 +15,13 @@ namespace halvorn::builder {
 int runCommand(const std::vector<std::string>& args, const std::filesystem::path& program, std::ostream& out,
                std::ostream& err);
 
-// Where `--arch` looks for the stub when `--stub` is not given: beside the builder
-// ("halvorn-stub-x86.exe", then "halvorn-stub.exe"), then in the build tree that holds the builder
-// (build/win32 or build/win64 beside the builder's own build folder).
+// Where the stub is looked for when `--stub` is not given, in order: beside the builder
+// ("halvorn-stub-x86.exe" or "-x64", then "halvorn-stub.exe"), then in the build tree that holds the
+// builder (build/win32 or build/win64 beside the builder's own build folder). A candidate counts
+// only when its machine type is the one `arch` asks for.
 std::vector<std::filesystem::path> stubCandidates(const std::filesystem::path& program,
                                                   const std::string& arch);
+// True when `path` is a program for `arch` ("x86" or "x64").
+bool stubHasArch(const std::filesystem::path& path, const std::string& arch);
 
 }  // namespace halvorn::builder

@@ -10,6 +10,7 @@
 
 #include "builder/archive_writer.h"
 #include "builder/build_error.h"
+#include "builder/command.h"
 #include "builder/inspect.h"
 #include "builder/installer_writer.h"
 #include "builder/pe_writer.h"
@@ -542,6 +543,28 @@ TEST_F(BuilderInstallerTest, MissingSourceFileIsNamedWithItsProjectLine) {
         EXPECT_NE(m.find("project.toml:5: files[0].source: the file"), std::string::npos) << m;
         EXPECT_NE(m.find("nowhere.txt"), std::string::npos) << m;
     }
+}
+
+TEST_F(BuilderInstallerTest, TheStubBesideTheBuilderIsTakenOnlyForItsArchitecture) {
+    write("files/a.txt", "a");
+    write("project.toml", "[product]\nname = \"Found\"\n[[files]]\nsource = \"files/a.txt\"\n");
+    const Bytes stub = makeStub();  // an x86-64 program
+    std::ofstream(dir_ / "halvorn-stub.exe", std::ios::binary)
+        .write(reinterpret_cast<const char*>(stub.data()), static_cast<std::streamsize>(stub.size()));
+    const fs::path builder = dir_ / "halvorn";
+    EXPECT_TRUE(stubHasArch(dir_ / "halvorn-stub.exe", "x64"));
+    EXPECT_FALSE(stubHasArch(dir_ / "halvorn-stub.exe", "x86"));
+
+    std::ostringstream out, err;
+    const std::string project = (dir_ / "project.toml").string();
+    const std::string setup = (dir_ / "setup.exe").string();
+    EXPECT_EQ(runCommand({"build", project, "-o", setup, "--arch", "x86"}, builder, out, err), 1);
+    EXPECT_NE(err.str().find("no x86 stub found"), std::string::npos) << err.str();
+    EXPECT_FALSE(fs::exists(setup));
+    EXPECT_EQ(runCommand({"build", project, "-o", setup, "--arch", "x64", "--quiet"}, builder, out, err), 0)
+        << err.str();
+    EXPECT_EQ(runCommand({"inspect", setup}, builder, out, err), 0) << out.str();
+    EXPECT_EQ(runCommand({"build", project, "--arch", "arm"}, builder, out, err), 2);
 }
 
 }  // namespace
