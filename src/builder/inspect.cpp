@@ -335,7 +335,9 @@ int inspect(const std::vector<uint8_t>& file, Printer& p) {
     std::vector<uint8_t> payload(
         file.begin() + section.rawOffset,
         file.begin() + std::min<size_t>(file.size(), size_t(section.rawOffset) + section.rawSize));
-    if (payload.size() < section.virtualSize) payload.resize(section.virtualSize, 0);
+    // A damaged virtual size must not make inspect allocate gigabytes: the file bounds it.
+    if (payload.size() < section.virtualSize)
+        payload.resize(std::min<size_t>(section.virtualSize, file.size()), 0);
     ByteReader reader(payload.data(), payload.size());
     PayloadHeader h;
     if (!readPayloadHeader(reader, h)) {

@@ -533,6 +533,38 @@ TEST_F(BuilderInstallerTest, InspectReportsTheCodeOfEachDamage) {
     EXPECT_EQ(inspectInstaller(signedLike, shown), 0) << shown.str();
 }
 
+TEST_F(BuilderInstallerTest, InspectSurvivesEveryTruncationAndByteFlip) {
+    write("files/a.txt", "alpha alpha alpha");
+    write("files/b.txt", std::string(5000, 'b'));
+    const Project p = project(
+        "options = [\"VerifyChecksums\", \"UninstallSupport\"]\n[product]\nname = "
+        "\"Fuzz\"\n[archive]\nchunk_size = "
+        "4096\n[[files]]\nsource = \"files/a.txt\"\nstart_menu_shortcut = true\n[[files]]\nsource = "
+        "\"files/b.txt\"\n");
+    const BuiltInstaller built = buildInstaller(p, makeStub(), {});
+    const Bytes& good = built.image;
+    const size_t payloadStart = 0x400 + 4 * 0x200;
+    // Cutting only the section's zero padding leaves what the loader maps unchanged.
+    const size_t payloadEnd = payloadStart + static_cast<size_t>(built.header.sectionDataEnd);
+    std::ostringstream sink;
+    for (size_t length = 0; length < good.size(); length += 7) {
+        const Bytes cut(good.begin(), good.begin() + static_cast<long>(length));
+        const int code = inspectInstaller(cut, sink);
+        if (length < payloadEnd) {
+            EXPECT_NE(code, 0) << length;
+        }
+        sink.str("");
+    }
+    // Flips within the payload: whatever they hit, the result is a code (or a sound installer
+    // when the flip lands in padding), never a crash or a hang.
+    for (size_t at = payloadStart; at < good.size(); at += 3) {
+        Bytes bad = good;
+        bad[at] ^= static_cast<uint8_t>(1u << (at % 8));
+        inspectInstaller(bad, sink);
+        sink.str("");
+    }
+}
+
 TEST_F(BuilderInstallerTest, MissingSourceFileIsNamedWithItsProjectLine) {
     const Project p = project("[product]\nname = \"Missing\"\n\n[[files]]\nsource = \"files/nowhere.txt\"\n");
     try {
