@@ -36,6 +36,8 @@ bool later(const FileStamp& a, const FileStamp& b) {
 }
 
 String codeMessage(const char* what, int code) {
+    if (code == ByteWriter::kTextWithZero)
+        return String::formatted("%s cannot be written: a text holds a zero byte", what);
     return String::formatted("%s cannot be written: a value breaks the rule of code %d", what, code);
 }
 

@@ -1,6 +1,7 @@
 // The project file: its tables and keys, mapped onto the script's settings and records.
 #include "builder/project.h"
 
+#include <algorithm>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -21,7 +22,11 @@ public:
     ProjectReader(const fs::path& file, const std::string& origin)
         : folder_(file.parent_path()), origin_(origin) {}
 
-    fs::path resolve(const std::string& path) const { return folder_ / fs::path(path); }
+    // Either slash separates folders, so one project builds the same on Linux and on Windows.
+    fs::path resolve(std::string path) const {
+        std::replace(path.begin(), path.end(), '\\', '/');
+        return folder_ / fs::path(path);
+    }
 
     // The bytes of a file the project names under `key`.
     String fileBytes(TomlSection& s, const std::string& key, const std::string& path) {
@@ -240,7 +245,9 @@ ProductFile readFile(ProjectReader& r, TomlSection& s) {
     const auto source = s.text("source");
     if (!source || source->empty()) s.fail("source", "every file needs a source");
     f.source = r.resolve(*source);
-    const std::string name = s.text("name").value_or(fs::path(*source).filename().string());
+    std::string name = s.text("name").value_or(f.source.filename().string());
+    // Installed names are Windows paths.
+    std::replace(name.begin(), name.end(), '/', '\\');
     if (name.empty()) s.fail("name", "a file needs a name");
     e.name = String(std::string_view(name));
     if (const toml::node* kind = s.node("kind")) {

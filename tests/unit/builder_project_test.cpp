@@ -9,6 +9,8 @@
 namespace halvorn::builder {
 namespace {
 
+namespace fs = std::filesystem;
+
 std::string errorOf(const std::string& toml) {
     try {
         parseProject(toml, "dir/hello.toml");
@@ -65,6 +67,11 @@ top_color = -1
 [[files]]
 source = "a.txt"
 replace_mode = 4
+[[files]]
+source = "docs\\b.txt"
+name = "docs/b.txt"
+[[files]]
+source = "docs/c.txt"
 [[deletions]]
 file_spec = "x"
 at_restart = true
@@ -74,17 +81,20 @@ before_uninstall = true
 [[associations]]
 default_verb = true
 )",
-                                   "p.toml");
+                                   "sub/p.toml");
     EXPECT_EQ(p.settings.productFlags, flagBit(ProductFlag::UninstallSupport) |
                                            flagBit(ProductFlag::NoBackgroundWindow) |
                                            flagBit(ProductFlag::OpenSharedDirRights));
     EXPECT_EQ(p.settings.titleColor, 0x0080FF);  // 0x00BBGGRR
     EXPECT_EQ(p.settings.topColor, -1);
-    ASSERT_EQ(p.files.size(), 1u);
+    ASSERT_EQ(p.files.size(), 3u);
     EXPECT_EQ(p.files[0].entry.flags, 0x10);
     EXPECT_EQ(p.files[0].entry.kind, 0);
     EXPECT_EQ(p.files[0].entry.attributes, -1);
     EXPECT_EQ(p.files[0].entry.name, "a.txt");
+    EXPECT_EQ(p.files[1].entry.name, "docs\\b.txt");
+    EXPECT_EQ(p.files[1].source, fs::path("sub/docs/b.txt"));
+    EXPECT_EQ(p.files[2].entry.name, "c.txt");
     EXPECT_EQ(p.records.deletions.at(0).flags, 0x2);
     EXPECT_EQ(p.records.windows.at(0).when, 0x2);
     EXPECT_EQ(p.records.associations.at(0).flags, 0x1);
