@@ -171,7 +171,10 @@ void countedList(IO& io, std::vector<T>& list, int32_t max, int code) {
     auto n = static_cast<int32_t>(list.size());
     io.i32(n);
     if (!io.check(n >= 0 && n <= max, code)) return;
-    if constexpr (IO::kReading) list.assign(static_cast<size_t>(n), T{});
+    if constexpr (IO::kReading) {
+        list.clear();
+        list.resize(static_cast<size_t>(n));
+    }
     for (T& r : list) fields(io, r);
 }
 
@@ -235,9 +238,12 @@ void fields(IO& io, LanguageTable& t) {
     io.i32(stringCount);
     if (!io.check(stringCount >= 1 && stringCount <= kMaxLanguageStrings, kCodeBadStringCount)) return;
     if constexpr (IO::kReading) {
-        t.names.assign(languageCount, String());
+        t.names.clear();
+        t.names.resize(languageCount);
         t.current = 0;
-        t.strings.assign(static_cast<size_t>(stringCount), std::vector<String>(languageCount));
+        t.strings.clear();
+        t.strings.resize(static_cast<size_t>(stringCount));
+        for (std::vector<String>& perLanguage : t.strings) perLanguage.resize(languageCount);
     }
     for (size_t i = 0; i < t.names.size(); ++i) {
         io.text(t.names[i]);

@@ -210,7 +210,10 @@ void textList(IO& io, std::vector<String>& list, int32_t max, int code) {
     auto n = static_cast<int32_t>(list.size());
     io.i32(n);
     if (!io.check(n >= 0 && n <= max, code)) return;
-    if constexpr (IO::kReading) list.assign(static_cast<size_t>(n), String());
+    if constexpr (IO::kReading) {
+        list.clear();
+        list.resize(static_cast<size_t>(n));
+    }
     for (String& t : list) io.text(t);
 }
 
