@@ -6,6 +6,7 @@
 #include "platform/crash_handler.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
+#include "platform/system_info.h"
 #include "platform/system_paths.h"
 #include "startup/payload.h"
 #include "startup/script_reader.h"
@@ -91,6 +92,7 @@ void InstallerMain(void* instance, const char* commandLineTail) {
     setEngineProductName(s.caption);
     setFatalDisplay(&ui::showFatalMessage);
     installOutOfMemoryHandler();
+    platform::installSystemClock();
     platform::initializeOle();
     platform::setPrivilege("SeTakeOwnershipPrivilege", true);
     s.instance = instance;
