@@ -34,7 +34,7 @@ public:
     ScriptReader() = default;
     ScriptReader(const uint8_t* data, size_t size) : ByteReader(data, size) {}
 
-    // The spec-level read names, used where the stub reads outside a field list.
+    // The plain read forms (fixed, text, blob), used where the stub reads outside a field list.
     bool readFixed(void* target, int32_t n) { return n > 0 ? raw(target, static_cast<size_t>(n)) : true; }
     bool readText(String& target) { return text(target); }
     bool readBlob(String& target) { return blob(target); }

@@ -7,7 +7,7 @@
 #include "startup/installer_main.h"
 #include "startup/payload.h"
 #include "startup/variables.h"
-#include "system/special_folders.h"
+#include "system/system_folders.h"
 #include "system/system_info.h"
 
 namespace halvorn {

@@ -2,7 +2,7 @@
 #include "system/system_info.h"
 
 #include "platform/folders.h"
-#include "system/special_folders.h"
+#include "system/system_folders.h"
 
 namespace halvorn {
 

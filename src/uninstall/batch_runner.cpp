@@ -12,7 +12,7 @@
 #include "startup/variables.h"
 #include "system/file_system.h"
 #include "system/processes.h"
-#include "system/special_folders.h"
+#include "system/system_folders.h"
 
 namespace halvorn {
 namespace {

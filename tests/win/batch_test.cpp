@@ -10,7 +10,7 @@
 #include "platform/system_paths.h"
 #include "startup/installer_main.h"
 #include "startup/variables.h"
-#include "system/special_folders.h"
+#include "system/system_folders.h"
 #include "uninstall/batch_runner.h"
 #include "win_test_support.h"
 

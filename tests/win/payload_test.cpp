@@ -21,7 +21,7 @@
 #include "startup/installer_main.h"
 #include "startup/payload.h"
 #include "startup/script_reader.h"
-#include "system/special_folders.h"
+#include "system/system_folders.h"
 #include "system/system_info.h"
 #include "ui/automation.h"
 #include "win_test_support.h"

@@ -12,7 +12,7 @@
 #include "platform/folders.h"
 #include "platform/system_paths.h"
 #include "system/registry.h"
-#include "system/special_folders.h"
+#include "system/system_folders.h"
 
 namespace halvorn {
 namespace {

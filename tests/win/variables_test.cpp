@@ -8,7 +8,7 @@
 #include "platform/system_info.h"
 #include "platform/system_paths.h"
 #include "startup/installer_main.h"
-#include "system/special_folders.h"
+#include "system/system_folders.h"
 
 namespace halvorn {
 namespace {

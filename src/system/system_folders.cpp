@@ -1,5 +1,5 @@
 // Special folders: shell service, then registry value, then fallback.
-#include "system/special_folders.h"
+#include "system/system_folders.h"
 
 #include "core/path.h"
 #include "platform/folders.h"
