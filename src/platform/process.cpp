@@ -54,6 +54,10 @@ void pumpPendingMessages() {
     }
 }
 
+uint32_t tickCount() {
+    return GetTickCount();
+}
+
 void sleepMs(uint32_t ms) { Sleep(ms); }
 
 bool setPrivilege(const char* name, bool enable) {

@@ -23,6 +23,8 @@ void uninitializeOle();
 // Processes the window messages already waiting for this thread.
 void pumpPendingMessages();
 void sleepMs(uint32_t ms);
+// Milliseconds since the system started (wraps after about 49 days).
+uint32_t tickCount();
 
 // Enables or disables a privilege in the process token; false when that fails.
 bool setPrivilege(const char* name, bool enable);

@@ -1,0 +1,21 @@
+// Install.LOG: one section appended at the end of a run (or on a crash) with the header lines, the
+// operation log and the error log; and telling the user how the installation ended.
+#pragma once
+
+#include "core/string.h"
+#include "platform/crash_handler.h"
+#include "install/install_run.h"
+
+namespace halvorn {
+
+// The installation directory joined with UninstallSubdir and "Install.LOG".
+String installLogPath(const InstallRun& run);
+// Appends text to a file, creating it when missing; retries while another process holds it.
+bool appendToFile(const String& path, const String& text);
+void writeInstallLog(InstallRun& run, bool reinstall, bool interactive, String errors);
+void viewInstallLog(InstallRun& run);
+// The crash hook of an installation: once the run exists, the report goes into its log section.
+// Returns 0, so the system's own handling follows.
+long onInstallerCrash(const CrashRecord& record);
+
+}  // namespace halvorn

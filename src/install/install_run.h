@@ -1,0 +1,77 @@
+// The run state of one installation: the directories the driver decides, the decisions about an
+// earlier installation, the two log texts and the lists the file phase builds for later phases.
+// The install driver owns it and passes it to each phase.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/hash_table.h"
+#include "core/string.h"
+#include "format/uninstall_data.h"
+#include "startup/script_reader.h"
+
+namespace halvorn {
+
+struct Payload;
+class File;
+
+struct InstallRun {
+    InstallRun(SetupScript& s, Payload& p, File& own) : script(s), payload(p), ownFile(own) {}
+
+    SetupScript& script;
+    Payload& payload;
+    File& ownFile;  // the installer's own file, open for reading
+
+    ScriptSettings& settings() { return script.settings; }
+    ScriptRecords& records() { return script.records; }
+    bool has(ProductFlag f) const { return script.settings.has(f); }
+
+    // Written to Install.LOG at the end of the run; a non-empty error log means a partial failure.
+    String operationLog;
+    String errorLog;
+
+    std::vector<uint8_t> uninstallerImage;
+
+    // The installation directory lives in startupState().options.installDir, where the
+    // installer variables read it; these are derived from it once it is fixed.
+    String installDir() const;
+    String dataFolder;     // installation directory joined with UninstallSubdir
+    String uninstallerPath;  // data folder joined with UninstallerName
+    String uninstallArgs;    // /u:"UninstallName"
+
+    // The earlier installation of the product (option bit 2).
+    String previousLocation;
+    String previousVersion;
+    String previousSharedFiles;
+    String previousStartMenu;
+    bool previousInstallExists = false;
+    bool reinstalling = false;
+    bool upgrading = false;
+
+    uint64_t requiredSpace = 0;
+    bool requiredSpaceKnown = false;
+    char installDrive = 0;  // upper-case letter, 0 for none
+    bool restartNow = false;
+
+    // Built by the file phase, in entry order.
+    std::vector<String> sharedFiles;  // destination path followed by its marker character
+    std::vector<String> comServers;
+    std::vector<String> typeLibraries;
+    String fontText;
+    // Lower-cased destinations of the files written directly (not scheduled for a restart).
+    HashTable<String, bool> installedFiles;
+    bool fontsRegistered = false;
+
+    // The records for the uninstaller (Uninstall.DAT's file list).
+    UninstallFileList uninstallFiles;
+    // Texts of the association and firewall phases, for Uninstall.DAT.
+    String associationText;
+    String firewallText;
+};
+
+// The run of this process, once the driver has made it (null before).
+InstallRun* currentInstallRun();
+void setCurrentInstallRun(InstallRun* run);
+
+}  // namespace halvorn
