@@ -12,26 +12,12 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import STUB, WINE_RUN, run_stub, windows_path
+from harness import STUB, run_stub
+from project_fixture import BUILDER, halvorn
 
-BUILDER = os.environ.get("HALVORN_BUILDER", "")
 VERSIONED = os.environ.get("HALVORN_VERSIONED_FIXTURE", "")
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 HELLO = os.path.join(ROOT, "examples", "hello", "hello.toml")
-
-
-def builder_path(path):
-    return windows_path(path) if BUILDER.endswith(".exe") else path
-
-
-def halvorn(*args, env=None):
-    """Runs the builder; arguments given as ("path", p) are passed as paths."""
-    command = ([] if not BUILDER.endswith(".exe") else WINE_RUN) + [BUILDER]
-    for a in args:
-        command.append(builder_path(a[1]) if isinstance(a, tuple) else a)
-    full_env = dict(os.environ)
-    full_env.update(env or {})
-    return subprocess.run(command, env=full_env, capture_output=True, text=True, timeout=300)
 
 
 # Every record type and the settings that change what the stream holds (bitmap, subtitle,
