@@ -40,7 +40,11 @@ void removePendingOperations(const HashTable<String, bool>& paths, String* log);
 
 enum RemoveSelfResult : int { RemoveSelfStarted = 0, RemoveSelfNotWritten = 1, RemoveSelfNotStarted = 2 };
 // Leaves a batch behind that deletes the running program once it has ended, then the uninstall
-// folder and the installation folder when they are empty, then itself.
+// folder and the installation folder when they are empty, then itself. The batch is a new file
+// with a name of its own in the user's temporary folder, and runs there in a minimised console.
 int removeSelf(const String& installFolder, const String& uninstallSubdir);
+
+// Makes deleteFolderTree delete its files through deleteFile (with the flags it is given).
+void useUninstallFileDeleter();
 
 }  // namespace halvorn

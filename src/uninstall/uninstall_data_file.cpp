@@ -1,0 +1,49 @@
+// Uninstall.DAT on disk, and its messages and windows handed to the run's tables.
+#include "uninstall/uninstall_data_file.h"
+
+#include "core/path.h"
+#include "startup/script_reader.h"
+#include "system/file_system.h"
+
+namespace halvorn {
+namespace {
+
+// Only the windows the uninstaller is to close belong in the file.
+constexpr uint8_t kCloseBeforeUninstalling = 0x2;
+
+void storeMessage(LanguageTable& table, int id, const String& text) {
+    const auto index = static_cast<size_t>(id);
+    if (table.strings.size() <= index) table.strings.resize(index + 1);
+    std::vector<String>& perLanguage = table.strings[index];
+    if (perLanguage.empty()) perLanguage.resize(1);
+    perLanguage[0] = text;
+}
+
+}  // namespace
+
+bool writeUninstallData(const String& folder, const UninstallFileList& files, const String& associationText,
+                        const String& firewallText) {
+    std::vector<AutoCloseEntry> windows;
+    for (const AutoCloseEntry& entry : setupScript().records.windows)
+        if (entry.when & kCloseBeforeUninstalling) windows.push_back(entry);
+    const String text =
+        buildUninstallDataText(files.text(), LanguageString, windows, associationText, firewallText);
+    return writeWholeFile(join(folder, kUninstallDataFileName), text) == FileErrorCode::Success;
+}
+
+FileErrorCode readUninstallData(const String& path, UninstallDataContents& out) {
+    String text;
+    const FileErrorCode read = readWholeFile(path, text);
+    if (read != FileErrorCode::Success) return read;
+    out = parseUninstallData(text);
+
+    // No language is chosen in an uninstallation: the file's texts are language 0, the current one.
+    LanguageTable& table = setupScript().records.languages;
+    for (const auto& [id, message] : out.strings) storeMessage(table, id, message);
+    table.current = 0;
+    std::vector<AutoCloseEntry>& windows = setupScript().records.windows;
+    windows.insert(windows.end(), out.windows.begin(), out.windows.end());
+    return FileErrorCode::Success;
+}
+
+}  // namespace halvorn
