@@ -1,8 +1,9 @@
 // Delayed moves and the recycle bin over the system's kernel and shell functions.
 #include "platform/pending_files.h"
 
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it builds on.
+#include <shellapi.h>
 
 #include <cstring>
 #include <vector>
