@@ -104,7 +104,9 @@ bool setEndOfFile(FileHandle handle) {
     return SetEndOfFile(toSystem(handle)) != 0;
 }
 
-bool setLastWriteTime(FileHandle handle, const LocalDateTime& local) {
+namespace {
+
+bool localToUniversal(const LocalDateTime& local, FILETIME& utcTime) {
     SYSTEMTIME st = {};
     st.wYear = static_cast<WORD>(local.year);
     st.wMonth = static_cast<WORD>(local.month);
@@ -113,10 +115,21 @@ bool setLastWriteTime(FileHandle handle, const LocalDateTime& local) {
     st.wMinute = static_cast<WORD>(local.minute);
     st.wSecond = static_cast<WORD>(local.second);
     FILETIME localTime;
-    FILETIME utcTime;
     if (!SystemTimeToFileTime(&st, &localTime)) return false;
-    if (!LocalFileTimeToFileTime(&localTime, &utcTime)) return false;
-    return SetFileTime(toSystem(handle), nullptr, nullptr, &utcTime) != 0;
+    return LocalFileTimeToFileTime(&localTime, &utcTime) != 0;
+}
+
+}  // namespace
+
+bool setLastWriteTime(FileHandle handle, const LocalDateTime& local) {
+    FILETIME utcTime;
+    return localToUniversal(local, utcTime) && SetFileTime(toSystem(handle), nullptr, nullptr, &utcTime) != 0;
+}
+
+bool setCreationAndWriteTime(FileHandle handle, const LocalDateTime& local) {
+    FILETIME utcTime;
+    return localToUniversal(local, utcTime) &&
+           SetFileTime(toSystem(handle), &utcTime, nullptr, &utcTime) != 0;
 }
 
 uint32_t lastError() {

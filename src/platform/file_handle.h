@@ -88,6 +88,8 @@ bool setEndOfFile(FileHandle handle);
 // Converts local time to the system's file time, then to universal time, and sets only the
 // last-write time.
 bool setLastWriteTime(FileHandle handle, const LocalDateTime& local);
+// The same for the creation time and the last-write time together.
+bool setCreationAndWriteTime(FileHandle handle, const LocalDateTime& local);
 
 uint32_t lastError();
 void setLastError(uint32_t error);

@@ -1,0 +1,154 @@
+// Gathering what the replacement rules need to know about the file at a destination, and the
+// writer of installed files.
+#include "install/replacement.h"
+
+#include "core/path.h"
+#include "install/replacement_rules.h"
+#include "platform/file_handle.h"
+#include "platform/system_paths.h"
+#include "startup/payload.h"
+#include "startup/script_reader.h"
+#include "system/file.h"
+#include "system/file_system.h"
+#include "uninstall/pending_operations.h"
+
+namespace halvorn {
+namespace {
+
+// The attribute bits an entry may set: read-only, hidden, system, archive, temporary, offline.
+constexpr uint32_t kEntryAttributeMask = 0x1127;
+constexpr uint32_t kClearedOnRetry = 0x7;  // read-only, hidden and system
+constexpr int kNegativeSizeCode = 5;
+
+FileStamp stampOf(const DateTime& t) {
+    return FileStamp{t.year, t.month, t.day, t.hour, t.minute, t.second};
+}
+
+// One system write for the whole file.
+bool writeAll(File& file, const void* data, int32_t size) {
+    if (size == 0) return true;
+    uint32_t done = 0;
+    return platform::writeFile(file.handle(), data, static_cast<uint32_t>(size), done) &&
+           done == static_cast<uint32_t>(size);
+}
+
+// Writes `data` to a new temporary file and returns its path; the system error is left behind
+// when that fails.
+bool writeTemporaryCopy(const void* data, int32_t size, String& tempPath) {
+    File temp;
+    if (temp.open(nullptr, File::TempInTempDir) != FileErrorCode::Success) return false;
+    tempPath = temp.name();
+    if (writeAll(temp, data, size)) return true;
+    const uint32_t error = platform::lastError();
+    temp.close();
+    deleteFile(tempPath, 0);
+    platform::setLastError(error);
+    return false;
+}
+
+}  // namespace
+
+ReplacementDecision decideReplacement(InstallRun& run, const ArchiveEntry& entry, const String& dest) {
+    ExistingFile existing;
+    if (replacementLooksForFile(entry.flags, entry.kind)) {
+        existing.exists = fileExists(dest);
+        FileInfo info;
+        if (existing.exists && replacementReadsStamp(entry.flags, entry.kind) && fileInfo(dest, info)) {
+            existing.stampKnown = true;
+            existing.stamp = stampOf(info.lastWriteTime);
+        }
+        if (existing.exists && replacementReadsVersion(entry.kind, entry.text))
+            existing.version = fileVersion(dest, true);
+    }
+    const ReplacementOutcome outcome = decideReplacementByFacts(entry, existing);
+    if (outcome.logLine) run.operationLog.append(dest).append(outcome.logLine);
+    if (outcome.recordForUninstaller) run.uninstallFiles.add(dest, 0);
+    return ReplacementDecision{outcome.write, outcome.existed};
+}
+
+bool writeInstalledFile(InstallRun& run, const String& path, const void* data, int32_t size,
+                        const FileStamp& stamp, String& sink, int32_t attributes, bool existedBefore,
+                        bool& scheduled) {
+    if (size < 0) ReportCorruptInstaller(kNegativeSizeCode);
+    scheduled = false;
+    const bool verify = run.has(ProductFlag::VerifyWrites);
+    bool written = false;
+    uint32_t error = 0;
+    for (int countdown = 2; countdown >= 0 && !written; --countdown) {
+        File file;
+        if (file.open(path, File::CreateAlways) == FileErrorCode::Success && writeAll(file, data, size)) {
+            file.close();
+            if (!verify || fileContentEquals(path, data, size)) {
+                written = true;
+            } else if (countdown == 0) {
+                platform::setLastError(0);
+                sink.appendFormat("%s %s\r\n%s\r\n\r\n", LanguageString(31).c_str(), path.c_str(),
+                                  lastSystemErrorText().c_str());
+                return false;
+            }
+            continue;
+        }
+        error = platform::lastError();
+        if (countdown == 2 && run.has(ProductFlag::ClearAttributesOnRetry)) {
+            file.close();
+            clearAttributes(path, kClearedOnRetry);
+        }
+    }
+
+    if (written) {
+        if (stampHasDateAndTime(stamp)) {
+            File file;
+            if (file.open(path, File::OpenExisting | File::ShareRead | File::ShareWrite) ==
+                FileErrorCode::Success)
+                platform::setCreationAndWriteTime(
+                    file.handle(), platform::LocalDateTime{stamp.year, stamp.month, stamp.day, stamp.hour,
+                                                           stamp.minute, stamp.second});
+        }
+        if (attributes != -1)
+            changeAttributes(path, static_cast<uint32_t>(attributes) & kEntryAttributeMask,
+                             kEntryAttributeMask);
+        return true;
+    }
+
+    String report;
+    report.appendFormat("\r\n%s %s\r\n", LanguageString(31).c_str(), path.c_str());
+    bool tryRestart = existedBefore || run.has(ProductFlag::ReplaceNewFilesAtRestart);
+    // A path without a drive letter (a network path) has no drive to test: it counts as present.
+    const char letter = driveLetter(path);
+    if (letter != 0 && !driveExists(path)) {
+        report.appendFormat("Drive %c: is not present.\r\n", letter);
+        tryRestart = false;
+    } else {
+        const String text = systemErrorText(error);
+        if (!text.empty()) report.append(text).append("\r\n\r\n");
+    }
+    if (tryRestart) {
+        String tempPath;
+        if (!writeTemporaryCopy(data, size, tempPath)) {
+            report.appendFormat(
+                "Failed to register '%s' for replacement because no temporary file could be "
+                "created.\r\n%s\r\n\r\n",
+                path.c_str(), lastSystemErrorText().c_str());
+        } else {
+            tempPath = shortPath(tempPath);
+            platform::setLastError(0);
+            if (moveFile(tempPath, MoveAtRestart, path)) {
+                run.settings().productFlags |= flagBit(ProductFlag::RestartNeeded);
+                report.appendFormat(
+                    "\"%s\" was successfully registered for replacement.\r\nTemporary file is \"%s\"\r\n"
+                    "Reboot will be required.\r\n\r\n",
+                    path.c_str(), tempPath.c_str());
+                scheduled = true;
+            } else {
+                report.appendFormat(
+                    "Failed to register '%s' for replacement with temporary file '%s'\r\n%s\r\n\r\n",
+                    path.c_str(), tempPath.c_str(), lastSystemErrorText().c_str());
+                deleteFile(tempPath, 0);
+            }
+        }
+    }
+    (scheduled ? run.operationLog : sink).append(report);
+    return false;
+}
+
+}  // namespace halvorn
