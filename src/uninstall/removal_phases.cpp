@@ -1,0 +1,229 @@
+// The removal phases of the uninstaller.
+#include "uninstall/removal_phases.h"
+
+#include "core/path.h"
+#include "platform/components.h"
+#include "platform/system_info.h"
+#include "platform/system_paths.h"
+#include "startup/installer_main.h"
+#include "startup/script_reader.h"
+#include "startup/user_messages.h"
+#include "system/file.h"
+#include "system/file_system.h"
+#include "system/system_folders.h"
+#include "uninstall/pending_operations.h"
+#include "uninstall/removal_rules.h"
+
+namespace halvorn {
+namespace {
+
+constexpr const char* kFontsKeyNt = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
+constexpr const char* kFontsKey9x = "Software\\Microsoft\\Windows\\CurrentVersion\\Fonts";
+constexpr const char* kSharedDllsKey = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+constexpr int kMaxRegistryWalk = 20;
+constexpr int kMaxStartMenuWalk = 20;
+
+bool automaticMode() {
+    return startupState().options.automaticMode;
+}
+
+// Puts a key's earlier default value back from its backup value; true when there was one.
+bool restoreKey(RegistryKey& key, const String& backupName) {
+    const String backup = key.readText(backupName.c_str(), "");
+    if (backup.isBlank()) return false;
+    key.writeText("", backup);
+    key.deleteValue(backupName.c_str());
+    return true;
+}
+
+bool openExisting(RegistryKey& key, const char* subkey) {
+    return key.openSub(subkey, RegistryKey::ExistingOnly, RegistryKey::AccessReadWriteDelete) !=
+           RegistryKey::OpenFailed;
+}
+
+void restoreAssociation(const FileAssociation& record, const String& backupName) {
+    bool extensionRestored = false;
+    {
+        RegistryKey extension(true);
+        if (extension.open(ClassesRoot, record.extension.c_str(), RegistryKey::ExistingOnly,
+                           RegistryKey::AccessReadWrite) != RegistryKey::OpenFailed)
+            extensionRestored = restoreKey(extension, backupName);
+    }
+    RegistryKey type(true);
+    if (type.open(ClassesRoot, record.fileType.c_str(), RegistryKey::ExistingOnly,
+                  RegistryKey::AccessReadWriteDelete) == RegistryKey::OpenFailed)
+        return;
+    restoreKey(type, backupName);
+    if (openExisting(type, "DefaultIcon")) {
+        restoreKey(type, backupName);
+        type.close();
+    }
+    if (openExisting(type, "shell")) {
+        restoreKey(type, backupName);  // the default verb
+        if (type.openSub(record.verb.c_str(), 0, RegistryKey::AccessReadWriteDelete) !=
+            RegistryKey::OpenFailed) {
+            // A verb whose command had an earlier owner stays with that command.
+            bool deleteVerb = true;
+            if (openExisting(type, "command")) {
+                if (restoreKey(type, backupName)) deleteVerb = false;
+                type.close();
+            }
+            type.close();
+            if (deleteVerb) type.deleteSubkey(record.verb.c_str());
+        }
+        const bool shellEmpty = type.subkeyCount() == 0;
+        type.close();
+        if (shellEmpty) type.deleteSubkey("shell");
+    }
+    if (type.subkeyCount() == 0) {
+        type.close();
+        RegistryKey::deleteKey(ClassesRoot, "", record.fileType.c_str());
+        if (!extensionRestored) RegistryKey::deleteKey(ClassesRoot, "", record.extension.c_str());
+    }
+}
+
+}  // namespace
+
+void restoreAssociations(const std::vector<FileAssociation>& records, const String& displayName) {
+    const String backupName = associationBackupName(displayName);
+    for (const FileAssociation& record : records) restoreAssociation(record, backupName);
+}
+
+void removeFonts(UninstallRun& run, const String& fontsText) {
+    const bool nt = versionInfo().platform == VersionRecord::WindowsNT;
+    const String fontsFolder = specialFolder(SpecialFolder::Fonts);
+    bool handled = false;
+    for (const ProductFont& font : parseProductFonts(fontsText)) {
+        if (!automaticMode() && run.has(ProductFlag::ConfirmFontRemoval) &&
+            !askYesNo(formatWithText(LanguageString(56), font.name), LanguageString(57)))
+            continue;
+        RegistryKey fonts(true);
+        if (fonts.open(LocalMachine, nt ? kFontsKeyNt : kFontsKey9x, 0, RegistryKey::AccessReadWrite) !=
+            RegistryKey::OpenFailed)
+            fonts.deleteValue(font.name.c_str());
+        platform::removeFontResource(font.file.c_str());
+        deleteFile(join(fontsFolder, font.file), 0);
+        handled = true;
+    }
+    run.productKey.deleteValue("ProductFonts");
+    if (handled) platform::broadcastFontChange();
+}
+
+void releaseSharedFiles(UninstallRun& run, const String& sharedFilesText) {
+    if (sharedFilesText.empty()) return;
+    RegistryKey counts(true);
+    if (counts.open(LocalMachine, kSharedDllsKey, RegistryKey::ExistingOnly, RegistryKey::AccessReadWrite) ==
+        RegistryKey::OpenFailed) {
+        // The value stays, so that a later run can still give the counts back.
+        run.errorLog.append("REGISTRY ERROR:  Unable to adjust shared file reference counts.\r\n\r\n");
+        return;
+    }
+    for (const SharedFileEntry& entry : parseSharedFiles(sharedFilesText)) {
+        const char* name = entry.path.c_str();
+        if (!counts.valueExists(name)) continue;
+        const SharedCountChange change = lowerSharedCount(counts.readInt(name, 0));
+        if (change.action == SharedCountChange::Write)
+            counts.writeInt(name, change.newCount);
+        else if (change.action == SharedCountChange::DeleteValue)
+            counts.deleteValue(name);
+        if (!change.release || entry.kept) continue;
+        if (entry.selfRegistering) platform::callComponentExport(name, "DllUnregisterServer");
+        if (entry.typeLibrary) platform::unregisterTypeLibrary(name);
+        if (!fileExists(entry.path)) continue;
+        if (!automaticMode() && run.has(ProductFlag::ConfirmSharedRemoval) &&
+            !askYesNo(formatWithText(LanguageString(59), entry.path), LanguageString(35)))
+            continue;
+        deleteFile(entry.path, 0);
+    }
+    counts.close();
+    run.productKey.deleteValue("SharedFiles");
+}
+
+void removeListedItems(UninstallRun& run, const std::vector<String>& fileList) {
+    run.uninstallFiles.clear();
+    run.folders.clear();
+    run.deletedFiles = HashTable<String, bool>(static_cast<int32_t>(fileList.size()));
+    const int64_t count = static_cast<int64_t>(fileList.size());
+    for (int64_t k = 0; k < count; ++k) {
+        const String& line = fileList[static_cast<size_t>(k)];
+        if (line.empty()) continue;
+        if (line[0] == '~') {
+            run.folders.push_back(line.substr(1));
+            continue;
+        }
+        if (line[0] == '!') {
+            RegistryKey::deleteKeyPath(ClassesRoot, line.c_str() + 1);
+            continue;
+        }
+        setStatusText(line);
+        setProgress(listedFileProgress(k, count));
+        if (!fileExists(line)) continue;
+        if (deleteFile(line, 0)) {
+            String lower = line;
+            run.deletedFiles.set(lower.toLower(), true);
+        } else {
+            run.errorLog.appendFormat("%s %s\r\n", LanguageString(58).c_str(), line.c_str());
+            run.uninstallFiles.add(line, UninstallFile);
+        }
+    }
+    removePendingOperations(run.deletedFiles, nullptr);
+}
+
+void removeFolders(std::vector<String> folders, const String& installFolder, const String& uninstallFolder) {
+    sortFoldersLongestFirst(folders);
+    for (const String& folder : folders) {
+        setStatusText(folder);
+        // Up from the folder while each one comes out empty; the installation folder itself is
+        // left to the self-removal, which runs after the program has ended.
+        String current = folder;
+        while (current.compareNoCase(installFolder.c_str()) != 0) {
+            deleteFile(join(current, "thumbs.db"), 0);
+            if (!removeFolder(current)) break;
+            if (!cutLastComponent(current)) break;
+        }
+    }
+    deleteFile(join(installFolder, "thumbs.db"), 0);
+    deleteFile(join(uninstallFolder, "thumbs.db"), 0);
+}
+
+void removeStartMenuFolder(const String& startMenuText, int32_t shortcutMode) {
+    // Without a product folder the walk would start at the Programs folder itself.
+    if (startMenuText.isBlank()) return;
+    const String base =
+        specialFolder(shortcutMode == 1 ? SpecialFolder::CommonPrograms : SpecialFolder::Programs);
+    String path = join(base, startMenuText);
+    for (int i = 0; i < kMaxStartMenuWalk; ++i) {
+        // The walk ends below the Programs folder, which belongs to the system.
+        if (samePath(path, base) || path.length() <= base.length()) break;
+        if (!removeFolder(path)) break;
+        if (!cutLastComponent(path)) break;
+    }
+}
+
+void removeProductRegistry(UninstallRun& run, const String& registryText) {
+    if (registryText.empty()) return;
+    for (uint32_t root : {LocalMachine, CurrentUser}) {
+        String key = registryText;
+        int result = RegistryKey::deleteKeyPath(root, ("Software\\" + key).c_str());
+        for (int deletions = 1; result == RegistryKey::Deleted && deletions < kMaxRegistryWalk; ++deletions) {
+            if (!registryParentPath(key)) break;
+            result = RegistryKey::deleteKeyPath(root, ("Software\\" + key).c_str(),
+                                                RegistryKey::DeleteOnlyIfEmpty);
+        }
+    }
+    run.productKey.deleteValue("ProductRegistry");
+}
+
+void removeFirewallRules(const std::vector<String>& lines) {
+    // The firewall service is not reached from here yet: the lines are read and left alone.
+    for (const String& line : lines) static_cast<void>(parseFirewallLine(line));
+}
+
+void removeInstallTree(const String& installFolder) {
+    if (!installTreeRemovable(installFolder, specialFolder(SpecialFolder::ProgramFiles), windowsDirectory()))
+        return;
+    useUninstallFileDeleter();
+    deleteFolderTree(installFolder, 0);
+}
+
+}  // namespace halvorn

@@ -1,0 +1,52 @@
+// The uninstaller's removal phases: each undoes one kind of thing the installation made, reports
+// failures of single items in the run's error log where that matters, and never stops the run.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/hash_table.h"
+#include "core/string.h"
+#include "format/script_records.h"
+#include "format/script_settings.h"
+#include "format/uninstall_data.h"
+#include "system/registry.h"
+
+namespace halvorn {
+
+// The run state of one uninstallation, owned by the uninstall driver.
+struct UninstallRun {
+    // The product's key below the system's uninstall key, open for reading and writing; phases
+    // delete the values they have used up.
+    RegistryKey productKey{true};
+    String displayName;
+    String installFolder;
+    String uninstallFolder;
+    uint64_t productFlags = 0;
+
+    // Single failures; a run that ends with text here failed in part.
+    String errorLog;
+    // The files that could not be deleted, for the rewritten Uninstall.DAT.
+    UninstallFileList uninstallFiles;
+    // Filled by removeListedItems: ASCII-lower-cased paths of the deleted files, and the folder
+    // records in file order.
+    HashTable<String, bool> deletedFiles;
+    std::vector<String> folders;
+
+    bool has(ProductFlag f) const { return hasFlag(productFlags, f); }
+};
+
+// The product key below HKEY_LOCAL_MACHINE.
+constexpr const char* kUninstallKeyPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
+void restoreAssociations(const std::vector<FileAssociation>& records, const String& displayName);
+void removeFonts(UninstallRun& run, const String& fontsText);
+void releaseSharedFiles(UninstallRun& run, const String& sharedFilesText);
+void removeListedItems(UninstallRun& run, const std::vector<String>& fileList);
+void removeFolders(std::vector<String> folders, const String& installFolder, const String& uninstallFolder);
+void removeStartMenuFolder(const String& startMenuText, int32_t shortcutMode);
+void removeProductRegistry(UninstallRun& run, const String& registryText);
+void removeFirewallRules(const std::vector<String>& lines);
+void removeInstallTree(const String& installFolder);
+
+}  // namespace halvorn
