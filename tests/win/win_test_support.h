@@ -76,4 +76,35 @@ private:
     String old_;
 };
 
+// Another process (tools/hold_file) holds a file open without sharing until this is destroyed.
+class HeldFile {
+public:
+    HeldFile(const String& file, const String& marker) : marker_(marker) {
+        const String tool = besideTestProgram("hold_file.exe");
+        const String fileArgument = String("\"") + file + "\"";
+        const String markerArgument = String("\"") + marker + "\"";
+        process_ = _spawnl(_P_NOWAIT, tool.c_str(), tool.c_str(), fileArgument.c_str(),
+                           markerArgument.c_str(), "20000", nullptr);
+        EXPECT_NE(process_, -1) << tool.c_str();
+        for (int waited = 0; process_ != -1 && waited < 20000 && !exists(marker_); waited += 10)
+            platform::sleepMs(10);
+        EXPECT_TRUE(exists(marker_)) << "the holder did not start";
+    }
+    ~HeldFile() { release(); }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    void release() {
+        std::error_code ignored;
+        std::filesystem::remove(marker_.c_str(), ignored);
+        int status = 0;
+        if (process_ != -1) _cwait(&status, process_, 0);
+        process_ = -1;
+    }
+
+private:
+    String marker_;
+    intptr_t process_ = -1;
+};
+
 }  // namespace halvorn::test
