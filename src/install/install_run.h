@@ -44,6 +44,9 @@ struct InstallRun {
     String previousLocation;
     String previousVersion;
     String previousSharedFiles;
+    // The SharedFiles text registered at the end: the earlier text as the shared-file counts
+    // phase leaves it, with this run's entries appended.
+    String sharedFilesText;
     String previousStartMenu;
     bool previousInstallExists = false;
     bool reinstalling = false;
