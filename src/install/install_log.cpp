@@ -1,0 +1,100 @@
+#include "install/install_log.h"
+
+#include "core/date_time.h"
+#include "core/memory_stream.h"
+#include "core/message_format.h"
+#include "core/path.h"
+#include "install/install_log_rules.h"
+#include "platform/file_handle.h"
+#include "platform/process.h"
+#include "platform/system_info.h"
+#include "startup/installer_main.h"
+#include "startup/script_reader.h"
+#include "startup/user_messages.h"
+#include "system/file.h"
+#include "system/file_system.h"
+#include "system/processes.h"
+#include "ui/message_box.h"
+
+namespace halvorn {
+namespace {
+
+constexpr int kAppendAttempts = 100;
+constexpr uint32_t kAppendPauseMs = 10;
+constexpr int kShowNormal = 1;
+
+}  // namespace
+
+String installLogPath(const InstallRun& run) {
+    return join(join(run.installDir(), run.script.settings.uninstallSubdir), kInstallLogName);
+}
+
+bool appendToFile(const String& path, const String& text) {
+    if (path.empty()) {
+        platform::setLastError(platform::ErrorInvalidName);
+        return false;
+    }
+    for (int attempt = 0; attempt < kAppendAttempts; ++attempt) {
+        File file;
+        const FileErrorCode opened =
+            file.open(path, File::Append | File::NoSharingRetry, File::kNormalAttributes);
+        if (opened == FileErrorCode::Success && file.write(text.data(), text.length())) return true;
+        // Only another process holding the file is worth waiting for.
+        if (opened != FileErrorCode::Success && opened != FileErrorCode::Locked) return false;
+        file.close();
+        platform::sleepMs(kAppendPauseMs);
+    }
+    return false;
+}
+
+void writeInstallLog(InstallRun& run, bool reinstall, bool interactive, String errors) {
+    ScriptSettings& s = run.settings();
+    const bool automatic = startupState().options.automaticMode;
+    const bool hadErrors = !errors.empty();
+    const String path = installLogPath(run);
+    bool offerView = false;
+    if (interactive && hadErrors) {
+        if (!automatic) offerView = askYesNo(fillMessage(LanguageString(40), {path}), LanguageString(41));
+    } else if (interactive) {
+        const String sentence = LanguageString(43);
+        // The completion message stands in for the summary dialog too, until that dialog exists.
+        if (completionNotice(s, automatic) != CompletionNotice::None)
+            plainMessage(LanguageString(42), sentence, ui::ButtonsOk | ui::IconInformation);
+        errors.append(sentence).append("\r\n\r\n");
+    }
+
+    if (s.has(ProductFlag::AlwaysWriteLog) || hadErrors) {
+        InstallLogFacts facts;
+        facts.productName = s.productName;
+        facts.installDate = DateTime::now().format(kInstallLogDateFormat);
+        facts.uninstallSupport = s.has(ProductFlag::UninstallSupport);
+        facts.reinstall = reinstall;
+        facts.installDir = run.installDir();
+        facts.displayVersion = s.displayVersion;
+        facts.previousVersion = run.previousVersion;
+        facts.osName = osName(0);
+        // A log that cannot be written is not reported; there is only nothing to open.
+        if (!appendToFile(path, installLogSection(facts, run.operationLog, errors))) offerView = false;
+    }
+    if (offerView) viewInstallLog(run);
+}
+
+void viewInstallLog(InstallRun& run) {
+    const String path = installLogPath(run);
+    if (shellOpen(path, String(), programFolder(), String(), kShowNormal)) return;
+    runProcess(String("notepad.exe \"") + path + "\"", 0);
+}
+
+long onInstallerCrash(const CrashRecord& record) {
+    InstallRun* run = currentInstallRun();
+    if (!run) return 0;
+    MemoryWriteStream report;
+    platform::writeCrashReport(record, report);
+    // The texts are taken as they stand: the only other thread (the notification) never writes
+    // them, and a crash there while the main thread appends is not worth a lock on every append.
+    run->errorLog.append("\r\nINSTALLER CRASHED!\r\n").append(report.text());
+    writeInstallLog(*run, false, false, run->errorLog);
+    return 0;
+}
+
+}  // namespace halvorn

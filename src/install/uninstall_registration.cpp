@@ -1,0 +1,137 @@
+#include "install/uninstall_registration.h"
+
+#include "core/date_time.h"
+#include "core/path.h"
+#include "install/registration_rules.h"
+#include "install/replacement.h"
+#include "platform/file_handle.h"
+#include "platform/system_paths.h"
+#include "startup/script_reader.h"
+#include "startup/variables.h"
+#include "system/file.h"
+#include "system/processes.h"
+#include "system/registry.h"
+#include "uninstall/uninstall_data_file.h"
+
+namespace halvorn {
+namespace {
+
+// Deleting a value that is not there counts as success: the value is as the rule wants it.
+bool deleted(RegistryKey& key, const char* name) {
+    return key.deleteValue(name) != RegistryKey::DeleteFailed;
+}
+
+bool writeRegistrationValue(RegistryKey& key, const RegistrationValue& v) {
+    const uint32_t flags = v.dropIfEmpty ? uint32_t{RegistryKey::DropIfEmpty} : 0u;
+    switch (v.kind) {
+        case RegistrationValue::Kind::Text:
+            return key.writeText(v.name, v.text, flags);
+        case RegistrationValue::Kind::Number:
+            return key.writeInt(v.name, v.number, flags);
+        case RegistrationValue::Kind::Delete:
+            return deleted(key, v.name);
+    }
+    return false;
+}
+
+bool writeExtraValue(RegistryKey& key, const ExtraValue& v) {
+    const char* name = v.valueName.c_str();
+    if (v.kind == ExtraValue::Kind::Number)
+        return v.number == 0 ? deleted(key, name) : key.writeInt(name, v.number);
+    if (v.text.empty()) return deleted(key, name);
+    return key.writeText(name, v.text,
+                         v.kind == ExtraValue::Kind::Expandable ? uint32_t{RegistryKey::AsExpandable} : 0u);
+}
+
+// The script's extra values, each in the product key or in the key its name gives.
+void writeExtraValues(InstallRun& run, RegistryKey& productKey) {
+    for (const UninstallData& record : run.records().uninstallValues) {
+        String expanded = record.value;
+        ExpandVariables(expanded);
+        const ExtraValue v = extraValue(record, expanded);
+        bool written = false;
+        if (v.keyPath.empty()) {
+            written = writeExtraValue(productKey, v);
+        } else {
+            RegistryKey other(true);
+            written = other.openPath(v.keyPath.c_str(), 0, RegistryKey::AccessReadWrite) !=
+                          RegistryKey::OpenFailed &&
+                      writeExtraValue(other, v);
+        }
+        if (!written)
+            run.errorLog.appendFormat("Failed to save data in registry key \"%s\": %s\r\n",
+                                      record.valueName.c_str(), lastSystemErrorText().c_str());
+    }
+}
+
+String installerPath(InstallRun& run) {
+    String path = run.ownFile.name();
+    if (!isAbsolutePath(path)) resolveRelative(path, currentDirectory());
+    return path;
+}
+
+RegistrationFacts registrationFacts(InstallRun& run) {
+    RegistrationFacts f;
+    f.installDir = run.installDir();
+    f.uninstallerPath = run.uninstallerPath;
+    f.uninstallArgs = run.uninstallArgs;
+    f.installerPath = installerPath(run);
+    f.fontText = run.fontText;
+    f.sharedFilesText = run.sharedFilesText;
+    f.titleFallback = LanguageString(0);
+    f.installDate = Date::today().format();
+    f.estimatedBytes = run.requiredSpace;
+    return f;
+}
+
+}  // namespace
+
+void registerUninstall(InstallRun& run) {
+    const ScriptSettings& s = run.settings();
+    if (!s.has(ProductFlag::UninstallSupport)) return;
+
+    bool scheduled = false;
+    writeInstalledFile(run, run.uninstallerPath, run.uninstallerImage.data(),
+                       static_cast<int32_t>(run.uninstallerImage.size()), s.uninstallerStamp, run.errorLog, 0,
+                       true, scheduled);
+
+    bool failed = false;
+    String systemError;
+    RegistryKey key(true);
+    const String keyPath = join(kUninstallKeyPath, s.uninstallName);
+    if (key.open(LocalMachine, keyPath.c_str(), 0, RegistryKey::AccessReadWrite) == RegistryKey::OpenFailed) {
+        systemError = lastSystemErrorText();
+        failed = true;
+    } else {
+        platform::setLastError(0);
+        const RegistrationPlan plan = registrationValues(s, registrationFacts(run));
+        const String& command = plan.beforeExtras.front().text;  // "UninstallString" comes first
+        for (const RegistrationValue& v : plan.beforeExtras)
+            if (!writeRegistrationValue(key, v) && &v == &plan.beforeExtras.front())
+                systemError = lastSystemErrorText();
+        writeExtraValues(run, key);
+        for (const RegistrationValue& v : plan.afterExtras) writeRegistrationValue(key, v);
+        // The uninstaller is found by this value alone; anything else read back is not enough.
+        if (!(key.readText("UninstallString") == command)) failed = true;
+    }
+
+    if (!s.installDirValue.empty()) writePathValue(s.installDirValue.c_str(), run.installDir());
+
+    if (failed) {
+        if (!systemError.empty())
+            run.errorLog.append("System error: ").append(systemError).append("\r\n\r\n");
+        run.errorLog.append(
+            "Unable to save the uninstall information to the registry.  Uninstall will not work "
+            "properly.\r\n\r\n");
+    }
+}
+
+void saveUninstallData(InstallRun& run) {
+    if (!run.has(ProductFlag::UninstallSupport)) return;
+    if (writeUninstallData(run.dataFolder, run.uninstallFiles, run.associationText, run.firewallText)) return;
+    run.errorLog.appendFormat("%s %s\r\n%s\r\n\r\n", LanguageString(31).c_str(),
+                              join(run.dataFolder, kUninstallDataFileName).c_str(),
+                              lastSystemErrorText().c_str());
+}
+
+}  // namespace halvorn
