@@ -1,0 +1,267 @@
+// The archive phases in process over archives made here: chunks stored and compressed, entries
+// that cross chunks, the installer's file instead of the mapped image, volume files beside the
+// program, and what the file phase leaves for later phases.
+#include "install/archive.h"
+
+#include <gtest/gtest.h>
+#include <process.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "codec/block_encoder.h"
+#include "core/checksum.h"
+#include "format/archive.h"
+#include "startup/installer_main.h"
+#include "startup/payload.h"
+#include "startup/script_reader.h"
+#include "startup/user_messages.h"
+#include "system/file.h"
+#include "system/file_system.h"
+#include "win_test_support.h"
+
+namespace halvorn {
+namespace {
+
+using test::exists;
+using test::readWholeFile;
+using test::ScratchFolder;
+using Bytes = std::vector<uint8_t>;
+
+ArchiveEntry entry(const char* name, int32_t kind, int32_t flags, const std::string& data) {
+    ArchiveEntry e;
+    e.name = name;
+    e.kind = kind;
+    e.flags = flags;
+    e.data = String(data.data(), static_cast<int32_t>(data.size()));
+    e.dataChecksum = BlockChecksum(e.data.data(), e.data.length());
+    e.stamp = FileStamp{2020, 4, 5, 6, 7, 8};
+    return e;
+}
+
+void appendChunk(Bytes& archive, const uint8_t* bytes, size_t n, bool compressed) {
+    const Bytes stored =
+        compressed ? CompressBlock(bytes, n, CompressionLevel::Fast) : Bytes(bytes, bytes + n);
+    ByteWriter header;
+    header.i32(static_cast<int32_t>(stored.size()));
+    header.u32(BlockChecksum(stored.data(), static_cast<int32_t>(stored.size())));
+    archive.insert(archive.end(), header.bytes().begin(), header.bytes().end());
+    archive.insert(archive.end(), stored.begin(), stored.end());
+}
+
+// The entries' frames cut into chunks inside each entry's data (never inside a length prefix),
+// so that every entry with data continues in the next chunk.
+Bytes layOut(const std::vector<ArchiveEntry>& entries, std::vector<int32_t>& sizes, bool compressed) {
+    Bytes archive;
+    Bytes pending;
+    for (const ArchiveEntry& e : entries) {
+        ByteWriter frame;
+        writeArchiveEntry(frame, e);
+        const Bytes& f = frame.bytes();
+        const size_t cut =
+            4 + static_cast<size_t>(e.name.length()) + 1 + 12 + static_cast<size_t>(e.data.length()) / 2;
+        pending.insert(pending.end(), f.begin(), f.begin() + static_cast<std::ptrdiff_t>(cut));
+        appendChunk(archive, pending.data(), pending.size(), compressed);
+        pending.assign(f.begin() + static_cast<std::ptrdiff_t>(cut), f.end());
+        sizes.push_back(e.data.length());
+    }
+    if (!pending.empty()) appendChunk(archive, pending.data(), pending.size(), compressed);
+    return archive;
+}
+
+class ArchivePhaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedPayload_ = payload();
+        savedSettings_ = setupScript().settings;
+        savedShortcuts_ = setupScript().records.shortcuts;
+        savedInstallDir_ = startupState().options.installDir;
+        startupState().options.installDir = scratch_ / "App";
+        ScriptSettings& s = setupScript().settings;
+        s.productFlags = flagBit(ProductFlag::VerifyChecksums);
+        s.sharedPath = scratch_ / "Shared";
+        s.uninstallSubdir = "uninst";
+        s.archiveFromFile = 0;
+        s.minimumStepTime = 0;
+        setupScript().records.shortcuts.clear();
+    }
+    void TearDown() override {
+        payload() = savedPayload_;
+        setupScript().settings = savedSettings_;
+        setupScript().records.shortcuts = savedShortcuts_;
+        startupState().options.installDir = savedInstallDir_;
+    }
+
+    // The archive as the mapped section would hold it: `embedded` bytes of it, the rest elsewhere.
+    void setArchive(const Bytes& archive, const std::vector<int32_t>& sizes, size_t embedded) {
+        archive_ = archive;
+        Payload& p = payload();
+        p.mapped = archive_.data();
+        p.mappedSize = archive_.size();
+        p.archiveOffset = 0;
+        p.section.rawOffset = 0;
+        p.header.fileSizes = sizes;
+        p.header.fileCount = static_cast<int32_t>(sizes.size());
+        p.header.archiveLength = static_cast<int32_t>(archive.size());
+        p.header.sectionDataEnd = static_cast<int32_t>(embedded);
+        p.header.archiveChecksum = BlockChecksum(archive.data(), static_cast<int32_t>(archive.size()));
+    }
+
+    void runPhases(InstallRun& run) {
+        loadArchive(run);
+        EXPECT_EQ(currentProgress(), 25);
+        prepareFolders(run);
+        extractFiles(run);
+        EXPECT_EQ(currentProgress(), 92);
+    }
+
+    ScratchFolder scratch_{"archive"};
+    Bytes archive_;
+    File own_;
+    Payload savedPayload_;
+    ScriptSettings savedSettings_;
+    std::vector<ShortcutRecord> savedShortcuts_;
+    String savedInstallDir_;
+};
+
+TEST_F(ArchivePhaseTest, FilesListsAndRecordsFromStoredAndCompressedChunks) {
+    const String app = scratch_ / "App";
+    for (bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "compressed" : "stored");
+        std::filesystem::remove_all(app.c_str());
+        std::filesystem::remove_all((scratch_ / "Shared").c_str());
+        setupScript().records.shortcuts.clear();
+        setupScript().settings.productFlags = flagBit(ProductFlag::VerifyChecksums) |
+                                              (compressed ? flagBit(ProductFlag::CompressedArchive) : 0);
+
+        std::vector<ArchiveEntry> entries = {
+            entry("docs\\a.txt", 0, kEntryStartMenuShortcut, "alpha contents"),
+            entry("run.exe", 5, 0, "MZ program"),
+            entry("s.dll", 1, 0, "shared"),
+            entry("keep.dll", 9, kEntryPermanent, "kept"),
+            entry("b.txt", 0, 0, "beta"),
+            entry("never.txt", 0, 0x04, "never written"),
+            entry("com.ocx", 7, 0x04, "a COM server never written"),
+            entry("u.txt", 0, kEntryToUninstallDir, ""),
+        };
+        entries[0].text = "Alpha";
+        entries[4].target = "%InstallDir%\\other\\";
+        std::vector<int32_t> sizes;
+        const Bytes archive = layOut(entries, sizes, compressed);
+        setArchive(archive, sizes, archive.size());
+
+        InstallRun run(setupScript(), payload(), own_);
+        runPhases(run);
+        EXPECT_TRUE(run.errorLog.empty()) << run.errorLog.c_str();
+
+        EXPECT_EQ(readWholeFile(app + "\\docs\\a.txt"), "alpha contents");
+        EXPECT_EQ(readWholeFile(app + "\\run.exe"), "MZ program");
+        EXPECT_EQ(readWholeFile(scratch_ / "Shared\\s.dll"), "shared");
+        EXPECT_EQ(readWholeFile(app + "\\keep.dll"), "kept");
+        EXPECT_EQ(readWholeFile(app + "\\other\\b.txt"), "beta");
+        EXPECT_FALSE(exists(app + "\\never.txt"));
+        EXPECT_TRUE(exists(app + "\\uninst\\u.txt"));
+        FileInfo info;
+        ASSERT_TRUE(fileInfo(app + "\\run.exe", info));
+        EXPECT_EQ(info.lastWriteTime.year * 10000 + info.lastWriteTime.month * 100 + info.lastWriteTime.day,
+                  20200405);
+
+        // Shared files with their markers (the COM server counted although never written).
+        ASSERT_EQ(run.sharedFiles.size(), 2u);
+        EXPECT_EQ(run.sharedFiles[0], scratch_ / "Shared\\s.dll");
+        EXPECT_TRUE(run.sharedFiles[1].endsWithNoCase("\\com.ocx^")) << run.sharedFiles[1].c_str();
+        EXPECT_EQ(run.comServers.size(), 1u);
+
+        // Shortcuts: the start-menu file and the startup program.
+        const std::vector<ShortcutRecord>& shortcuts = setupScript().records.shortcuts;
+        ASSERT_EQ(shortcuts.size(), 2u);
+        EXPECT_EQ(shortcuts[0].target, app + "\\docs\\a.txt");
+        EXPECT_EQ(shortcuts[0].name, String("Alpha"));
+        EXPECT_EQ(shortcuts[0].startMenu, 1);
+        EXPECT_EQ(shortcuts[0].startup, 0);
+        EXPECT_EQ(shortcuts[1].startup, 1);
+
+        // The uninstaller's records: created folders once, listed files, nothing permanent.
+        const String& records = run.uninstallFiles.text();
+        for (const String& listed : {app + "\\docs", app + "\\docs\\a.txt", app + "\\run.exe",
+                                     app + "\\other", app + "\\other\\b.txt", app + "\\uninst\\u.txt"})
+            EXPECT_TRUE(records.contains(listed.c_str())) << listed.c_str() << "\n" << records.c_str();
+        EXPECT_FALSE(records.contains("keep.dll"));
+        EXPECT_FALSE(records.contains("never.txt"));
+
+        // Files written directly, lower-cased.
+        EXPECT_EQ(run.installedFiles.count(), 6);
+        String lowered = app + "\\docs\\a.txt";
+        EXPECT_TRUE(run.installedFiles.contains(lowered.toLower()));
+    }
+}
+
+TEST_F(ArchivePhaseTest, ArchiveFromTheInstallerFileAndFromVolumes) {
+    std::vector<ArchiveEntry> entries = {entry("one.bin", 0, 0, std::string(5000, '1')),
+                                         entry("two.bin", 0, 0, std::string(3000, '2'))};
+    std::vector<int32_t> sizes;
+    const Bytes archive = layOut(entries, sizes, false);
+    const String app = scratch_ / "App";
+
+    // The installer's own file holds the archive after the section start; the mapped image is
+    // not looked at.
+    {
+        const String own = scratch_ / "setup.bin";
+        std::ofstream(own.c_str(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(archive.data()),
+                   static_cast<std::streamsize>(archive.size()));
+        setArchive(archive, sizes, 0);
+        payload().mapped = nullptr;
+        setupScript().settings.archiveFromFile = 1;
+        File ownFile;
+        ASSERT_EQ(ownFile.open(own, File::OpenExisting | File::NoWrite | File::ShareRead),
+                  FileErrorCode::Success);
+        InstallRun run(setupScript(), payload(), ownFile);
+        runPhases(run);
+        EXPECT_EQ(readWholeFile(app + "\\two.bin"), std::string(3000, '2'));
+    }
+
+    // 100 bytes embedded, the rest in volume files 2 and 3 beside the program, each after its
+    // identifier (the first volume's is FirstVolumeId, the next one's one more).
+    std::filesystem::remove_all(app.c_str());
+    setupScript().settings.archiveFromFile = 0;
+    setupScript().settings.firstVolumeId = 41;
+    const String base = String::formatted("hvtest%d-", _getpid());
+    setupScript().settings.volumeBaseName = base;
+    const size_t split = 100 + (archive.size() - 100) / 2;
+    const String volume2 = test::besideTestProgram((base + "2.VOV").c_str());
+    const String volume3 = test::besideTestProgram((base + "3.VOV").c_str());
+    auto writeVolume = [&](const String& path, int32_t id, size_t from, size_t to) {
+        std::ofstream out(path.c_str(), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(&id), 4);
+        out.write(reinterpret_cast<const char*>(archive.data() + from),
+                  static_cast<std::streamsize>(to - from));
+    };
+    writeVolume(volume2, 41, 100, split);
+    writeVolume(volume3, 42, split, archive.size());
+    setArchive(archive, sizes, 100);
+    InstallRun run(setupScript(), payload(), own_);
+    runPhases(run);
+    std::error_code ignored;
+    std::filesystem::remove(volume2.c_str(), ignored);
+    std::filesystem::remove(volume3.c_str(), ignored);
+    EXPECT_EQ(readWholeFile(app + "\\one.bin"), std::string(5000, '1'));
+    EXPECT_EQ(readWholeFile(app + "\\two.bin"), std::string(3000, '2'));
+}
+
+TEST_F(ArchivePhaseTest, EmptyArchivePassesAndSpaceIsRoundedToClusters) {
+    setArchive({}, {}, 0);
+    InstallRun run(setupScript(), payload(), own_);
+    runPhases(run);
+    EXPECT_TRUE(run.errorLog.empty());
+
+    payload().header.fileSizes = {1, 0, 4096};
+    const int64_t cluster = clusterSize("C:\\");
+    ASSERT_GT(cluster, 1);
+    EXPECT_EQ(requiredSpace('c'),
+              static_cast<uint64_t>(cluster + 4096 + (cluster > 4096 ? cluster - 4096 : 0)));
+    EXPECT_EQ(requiredSpace('?'), 4097u);
+}
+
+}  // namespace
+}  // namespace halvorn
