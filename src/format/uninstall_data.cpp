@@ -105,9 +105,6 @@ void readAssociation(const String& line, UninstallDataContents& out) {
 }
 
 void readWindow(const String& line, UninstallDataContents& out) {
-    // An entry with neither a class name nor a title matches no window; such lines are the empty
-    // lines that separate the sections.
-    if (line.empty()) return;
     AutoCloseEntry entry;
     entry.when = 0x2;
     const int32_t tab = line.find('\t');
@@ -118,6 +115,9 @@ void readWindow(const String& line, UninstallDataContents& out) {
         const int32_t second = line.find('\t', tab + 1);
         entry.title = line.substr(tab + 1, second < 0 ? String::kToEnd : second - tab - 1);
     }
+    // An entry with neither a class name nor a title matches no window. Such lines are mostly the
+    // empty lines that separate the sections; kept, they would be written again as entries.
+    if (entry.className.empty() && entry.title.empty()) return;
     out.windows.push_back(std::move(entry));
 }
 

@@ -137,6 +137,8 @@ TEST(UninstallDataText, ReaderEdgeCases) {
         {"[Strings]\n~30\na\n[Firewall]x\nb", "S[30=a]"},
         {"[Strings]\n~34\nmessage\n[AutoClose]\n\tTitle\nClass\nC\tT\tmore",
          "S[34=message] W[/Title|Class/|C/T]"},
+        // Lines that name neither a class nor a title make no window.
+        {"[AutoClose]\n\t\tx\n \t \n\n", ""},
         // Headers count only as whole lines in their exact letters.
         {"a\n[strings]\n [Strings] \n~10\nx", "F[a|[strings]] S[10=x]"},
         {"[Associations]\n.a~!~t~!~v\n.b~!~t\n.c~!~ ~!~v\n~!~t~!~v\n.d~!~t~!~v~!~w", "A[.a/t/v|.d/t/v~!~w]"},
