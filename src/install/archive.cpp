@@ -201,6 +201,7 @@ void extractFiles(InstallRun& run) {
         installDir, settings.sharedPath, join(installDir, settings.uninstallSubdir),
         specialFolder(SpecialFolder::Fonts), specialFolder(SpecialFolder::SystemDir)};
     ChunkQueue queue;
+    String lastFolder;
     for (int32_t i = 0; i < header.fileCount; ++i) {
         setProgress(entryProgress(i, header.fileCount));
         ByteView frame;
@@ -254,12 +255,14 @@ void extractFiles(InstallRun& run) {
         if (dest.fromInstallDirOrTarget) {
             const String folder = directoryPart(dest.path);
             if (folder.compareNoCase(installDir.c_str()) != 0) {
-                if (!createFolder(folder)) {
+                // Files of one folder usually follow each other: the folder is made once.
+                if (folder != lastFolder && !createFolder(folder)) {
                     run.errorLog.appendFormat("%s %s\r\n%s\r\n\r\nNot installed: %s\r\n\r\n",
                                               LanguageString(25).c_str(), folder.c_str(),
                                               lastSystemErrorText().c_str(), dest.path.c_str());
                     continue;
                 }
+                lastFolder = folder;
                 if (!permanent && (isListedKind(entry.kind) || entry.kind == 1))
                     run.uninstallFiles.add(folder, 1);
             }

@@ -77,6 +77,12 @@ bool writeInstalledFile(InstallRun& run, const String& path, const void* data, i
     for (int countdown = 2; countdown >= 0 && !written; --countdown) {
         File file;
         if (file.open(path, File::CreateAlways) == FileErrorCode::Success && writeAll(file, data, size)) {
+            // The stamp goes on through the handle that wrote the data: the same times as opening
+            // the file again for them, with one open fewer per file.
+            if (stampHasDateAndTime(stamp))
+                platform::setCreationAndWriteTime(
+                    file.handle(), platform::LocalDateTime{stamp.year, stamp.month, stamp.day, stamp.hour,
+                                                           stamp.minute, stamp.second});
             file.close();
             if (!verify || fileContentEquals(path, data, size)) {
                 written = true;
@@ -96,14 +102,6 @@ bool writeInstalledFile(InstallRun& run, const String& path, const void* data, i
     }
 
     if (written) {
-        if (stampHasDateAndTime(stamp)) {
-            File file;
-            if (file.open(path, File::OpenExisting | File::ShareRead | File::ShareWrite) ==
-                FileErrorCode::Success)
-                platform::setCreationAndWriteTime(
-                    file.handle(), platform::LocalDateTime{stamp.year, stamp.month, stamp.day, stamp.hour,
-                                                           stamp.minute, stamp.second});
-        }
         if (attributes != -1)
             changeAttributes(path, static_cast<uint32_t>(attributes) & kEntryAttributeMask,
                              kEntryAttributeMask);
