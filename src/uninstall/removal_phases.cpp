@@ -19,7 +19,6 @@ namespace {
 
 constexpr const char* kFontsKeyNt = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
 constexpr const char* kFontsKey9x = "Software\\Microsoft\\Windows\\CurrentVersion\\Fonts";
-constexpr const char* kSharedDllsKey = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
 constexpr int kMaxRegistryWalk = 20;
 constexpr int kMaxStartMenuWalk = 20;
 
@@ -112,8 +111,8 @@ void removeFonts(UninstallRun& run, const String& fontsText) {
 void releaseSharedFiles(UninstallRun& run, const String& sharedFilesText) {
     if (sharedFilesText.empty()) return;
     RegistryKey counts(true);
-    if (counts.open(LocalMachine, kSharedDllsKey, RegistryKey::ExistingOnly, RegistryKey::AccessReadWrite) ==
-        RegistryKey::OpenFailed) {
+    if (counts.open(LocalMachine, kSharedDllsKeyPath, RegistryKey::ExistingOnly,
+                    RegistryKey::AccessReadWrite) == RegistryKey::OpenFailed) {
         // The value stays, so that a later run can still give the counts back.
         run.errorLog.append("REGISTRY ERROR:  Unable to adjust shared file reference counts.\r\n\r\n");
         return;

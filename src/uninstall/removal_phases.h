@@ -10,6 +10,8 @@
 #include "format/script_records.h"
 #include "format/script_settings.h"
 #include "format/uninstall_data.h"
+// The registry paths the installation wrote to (kUninstallKeyPath, kSharedDllsKeyPath).
+#include "install/registration_rules.h"
 #include "system/registry.h"
 
 namespace halvorn {
@@ -35,9 +37,6 @@ struct UninstallRun {
 
     bool has(ProductFlag f) const { return hasFlag(productFlags, f); }
 };
-
-// The product key below HKEY_LOCAL_MACHINE.
-constexpr const char* kUninstallKeyPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 void restoreAssociations(const std::vector<FileAssociation>& records, const String& displayName);
 void removeFonts(UninstallRun& run, const String& fontsText);
