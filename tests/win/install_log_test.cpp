@@ -153,5 +153,28 @@ TEST_F(InstallLogTest, CompletionMessageAndWhenALogIsWritten) {
     EXPECT_EQ(occurrences(log(), "Installation log for"), 3u);
 }
 
+TEST_F(InstallLogTest, CrashHookWritesTheReportIntoTheRunsLog) {
+    CrashRecord record;
+    record.code = 0xC0000005;
+    record.address = 0x1234;
+    record.registerBits = 64;
+    setCurrentInstallRun(nullptr);
+    EXPECT_EQ(onInstallerCrash(record), 0);  // before the run exists: nothing to write to
+    EXPECT_FALSE(exists(logPath_));
+
+    run_.operationLog = "Deleted file: C:\\old.txt\r\n";
+    run_.errorLog = "Could not write C:\\x\r\n\r\n";
+    setCurrentInstallRun(&run_);
+    EXPECT_EQ(onInstallerCrash(record), 0);
+    setCurrentInstallRun(nullptr);
+    const std::string text = log();
+    const size_t crashed = text.find("Could not write C:\\x\r\n\r\n\r\nINSTALLER CRASHED!\r\n");
+    EXPECT_NE(crashed, std::string::npos) << text;
+    EXPECT_NE(text.find("Install type: New\r\n"), std::string::npos);
+    EXPECT_GT(text.size(), crashed + 60);  // the report follows
+    EXPECT_EQ(boxes(), "");
+    EXPECT_TRUE(run_.errorLog.contains("INSTALLER CRASHED!"));
+}
+
 }  // namespace
 }  // namespace halvorn
