@@ -1,5 +1,6 @@
 // Fuzz target: any bytes read as Uninstall.DAT give records within the format's bounds, and what
 // was read, written again with the writer, reads back the same.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -20,9 +21,12 @@ bool hasLineBreak(const String& text) {
     return text.findAny("\r\n") >= 0;
 }
 
-bool isHeader(String line) {
-    line.trim();
+bool isHeaderText(const String& line) {
     return line == "[Strings]" || line == "[AutoClose]" || line == "[Associations]" || line == "[Firewall]";
+}
+
+bool isHeader(String line) {
+    return isHeaderText(line.trim());
 }
 
 void checkBounds(const UninstallDataContents& c) {
@@ -82,17 +86,29 @@ void checkRewrite(const UninstallDataContents& first) {
     }
 
     // A window is one line, class name and title; a title cut at a second tab may end in blanks
-    // that its written line loses, and a line that is blank or a section header stands for no
-    // window. The lines are what has to come back.
+    // that its written line loses, and a blank line stands for no window. A window whose line is a
+    // section header (a class name such as "[Firewall]" without a title) switches the section for
+    // everything after it: the format has no escape for it, so the comparison ends there.
     std::vector<String> expected, actual;
+    bool headerWritten = false;
     for (const halvorn::AutoCloseEntry& w : first.windows) {
         String line = w.className + "\t" + w.title;
         line.trimRight();
-        if (!line.empty() && !isHeader(line)) expected.push_back(line);
+        // The reader keeps a leading tab here (an empty class name), so only the whole line counts.
+        if (isHeaderText(line)) {
+            headerWritten = true;
+            break;
+        }
+        if (!line.empty()) expected.push_back(line);
     }
     for (const halvorn::AutoCloseEntry& w : second.windows) {
         String line = w.className + "\t" + w.title;
         actual.push_back(line.trimRight());
+    }
+    if (headerWritten) {
+        require(actual.size() >= expected.size() &&
+                std::equal(expected.begin(), expected.end(), actual.begin()));
+        return;
     }
     require(actual == expected);
     require(second.associations == first.associations);
