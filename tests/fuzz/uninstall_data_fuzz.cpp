@@ -77,14 +77,6 @@ void checkRewrite(const UninstallDataContents& first) {
     for (size_t i = 0; i < first.fileList.size(); ++i) require(second.fileList[i] == first.fileList[i]);
     require(second.fileList[first.fileList.size()].empty() && second.fileList.back().empty());
 
-    constexpr size_t kMessages =
-        sizeof halvorn::kUninstallMessageIds / sizeof halvorn::kUninstallMessageIds[0];
-    require(second.strings.size() == kMessages);
-    for (size_t i = 0; i < kMessages; ++i) {
-        require(second.strings[i].first == halvorn::kUninstallMessageIds[i]);
-        require(second.strings[i].second == message(halvorn::kUninstallMessageIds[i]));
-    }
-
     // A window is one line, class name and title; a title cut at a second tab may end in blanks
     // that its written line loses, and a blank line stands for no window. A window whose line is a
     // section header (a class name such as "[Firewall]" without a title) switches the section for
@@ -105,11 +97,20 @@ void checkRewrite(const UninstallDataContents& first) {
         String line = w.className + "\t" + w.title;
         actual.push_back(line.trimRight());
     }
+    // The messages stand before the windows, whatever follows them.
+    constexpr size_t kMessages =
+        sizeof halvorn::kUninstallMessageIds / sizeof halvorn::kUninstallMessageIds[0];
+    require(second.strings.size() >= kMessages);
+    for (size_t i = 0; i < kMessages; ++i) {
+        require(second.strings[i].first == halvorn::kUninstallMessageIds[i]);
+        require(second.strings[i].second == message(halvorn::kUninstallMessageIds[i]));
+    }
     if (headerWritten) {
         require(actual.size() >= expected.size() &&
                 std::equal(expected.begin(), expected.end(), actual.begin()));
         return;
     }
+    require(second.strings.size() == kMessages);
     require(actual == expected);
     require(second.associations == first.associations);
     require(second.firewallLines == first.firewallLines);
