@@ -1,6 +1,7 @@
 // The removal phases of the uninstaller.
 #include "uninstall/removal_phases.h"
 
+#include "core/message_format.h"
 #include "core/path.h"
 #include "platform/components.h"
 #include "platform/system_info.h"
@@ -94,7 +95,7 @@ void removeFonts(UninstallRun& run, const String& fontsText) {
     bool handled = false;
     for (const ProductFont& font : parseProductFonts(fontsText)) {
         if (!automaticMode() && run.has(ProductFlag::ConfirmFontRemoval) &&
-            !askYesNo(formatWithText(LanguageString(56), font.name), LanguageString(57)))
+            !askYesNo(fillMessage(LanguageString(56), {font.name}), LanguageString(57)))
             continue;
         RegistryKey fonts(true);
         if (fonts.open(LocalMachine, nt ? kFontsKeyNt : kFontsKey9x, 0, RegistryKey::AccessReadWrite) !=
@@ -130,7 +131,7 @@ void releaseSharedFiles(UninstallRun& run, const String& sharedFilesText) {
         if (entry.typeLibrary) platform::unregisterTypeLibrary(name);
         if (!fileExists(entry.path)) continue;
         if (!automaticMode() && run.has(ProductFlag::ConfirmSharedRemoval) &&
-            !askYesNo(formatWithText(LanguageString(59), entry.path), LanguageString(35)))
+            !askYesNo(fillMessage(LanguageString(59), {entry.path}), LanguageString(35)))
             continue;
         deleteFile(entry.path, 0);
     }

@@ -139,25 +139,6 @@ std::optional<FirewallRule> parseFirewallLine(const String& line) {
     return rule;
 }
 
-String formatWithText(const String& pattern, const String& argument) {
-    String text;
-    bool used = false;
-    for (int32_t i = 0; i < pattern.length(); ++i) {
-        const char c = pattern[i];
-        if (c == '%' && pattern[i + 1] == '%') {
-            text.appendChar('%');
-            ++i;
-        } else if (c == '%' && pattern[i + 1] == 's' && !used) {
-            text.append(argument);
-            used = true;
-            ++i;
-        } else {
-            text.appendChar(c);
-        }
-    }
-    return text;
-}
-
 int matchingWindowEntry(const std::vector<AutoCloseEntry>& entries, uint8_t when, const String& className,
                         const String& title) {
     for (size_t i = 0; i < entries.size(); ++i) {

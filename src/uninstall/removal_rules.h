@@ -78,11 +78,6 @@ struct FirewallRule {
 };
 std::optional<FirewallRule> parseFirewallLine(const String& line);
 
-// A message whose text comes from Uninstall.DAT, formatted with one text: the first "%s" takes
-// `argument` and "%%" gives "%"; any other "%" stays as it is, so a damaged file cannot make the
-// formatting read arguments that are not there.
-String formatWithText(const String& pattern, const String& argument);
-
 // The first entry marked `when` whose class name or title (each only when not empty) equals the
 // window's exactly; -1 when none does.
 int matchingWindowEntry(const std::vector<AutoCloseEntry>& entries, uint8_t when, const String& className,

@@ -2,6 +2,7 @@
 // removal phases in their fixed order.
 #include "uninstall/uninstall_driver.h"
 
+#include "core/message_format.h"
 #include "core/path.h"
 #include "platform/process.h"
 #include "platform/top_windows.h"
@@ -207,7 +208,7 @@ bool uninstallProduct(const String& productName) {
         return true;
     }
     if (!automaticMode())
-        plainMessage(formatWithText(LanguageString(10), run.errorLog), LanguageString(20), ui::IconWarning);
+        plainMessage(fillMessage(LanguageString(10), {run.errorLog}), LanguageString(20), ui::IconWarning);
     return false;
 }
 

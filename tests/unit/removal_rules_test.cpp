@@ -204,14 +204,6 @@ TEST(RemovalRules, FirewallLines) {
     }
 }
 
-TEST(RemovalRules, MessagesTakeOneTextAndNothingElse) {
-    EXPECT_EQ(formatWithText("Remove the font %s?", "Halvorn Sans"), "Remove the font Halvorn Sans?");
-    EXPECT_EQ(formatWithText("%s: 100%% done, %s", "a%sb"), "a%sb: 100% done, %s");
-    EXPECT_EQ(formatWithText("%d %n %x %", "x"), "%d %n %x %");
-    EXPECT_EQ(formatWithText("Errors:\r\n%s", "C:\\a.dll\r\n"), "Errors:\r\nC:\\a.dll\r\n");
-    EXPECT_EQ(formatWithText("", "x"), "");
-}
-
 TEST(RemovalRules, WindowsMatchByExactClassOrTitleOfAnEntryForThisRun) {
     const std::vector<AutoCloseEntry> entries = {
         {"ViewerFrame", "", 0x1},     // only before installing
