@@ -1,0 +1,34 @@
+#include "install/wizard_pages.h"
+
+#include "startup/user_messages.h"
+#include "ui/automation.h"
+#include "ui/message_box.h"
+
+namespace halvorn {
+
+bool showWizardPage(const char* name, const String& caption, const String& text, String& value) {
+    ui::Automation& automation = ui::Automation::instance();
+    if (automation.active()) {
+        String answer;
+        const bool answered = automation.nextAnswer(answer);
+        const bool forward = !(answered && answer.compareNoCase("cancel") == 0);
+        if (answered && forward && answer.compareNoCase("ok") != 0 && answer.compareNoCase("next") != 0)
+            value = answer;
+        // A typed password never reaches the record.
+        const bool secret = String(name) == "password";
+        automation.record("dialog", {{"name", String(name)},
+                                     {"caption", caption},
+                                     {"text", text},
+                                     {"value", secret ? String(value.empty() ? "" : "(hidden)") : value},
+                                     {"answer", String(forward ? "next" : "cancel")}});
+        return forward;
+    }
+    String shown = text;
+    if (!value.empty()) {
+        if (!shown.empty()) shown.append("\r\n\r\n");
+        shown.append(value);
+    }
+    return plainMessage(shown, caption, ui::ButtonsOkCancel | ui::IconInformation) == ui::AnswerOk;
+}
+
+}  // namespace halvorn
