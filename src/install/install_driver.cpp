@@ -104,7 +104,7 @@ void checkMasterProduct(InstallRun& run) {
     const bool wantsLocation = s.defaultInstallDir.compareNoCase("<master>") == 0;
     if (installed && wantsLocation && !location.empty()) s.defaultInstallDir = location;
     if (!installed || (wantsLocation && location.empty())) {
-        errorBox(fillMessage(LanguageString(12), {master}));
+        errorBox(fillMessage(LanguageString(12), {master, master}));
         stop();
     }
 }
@@ -190,7 +190,7 @@ void decideReinstall(InstallRun& run) {
         }
         String question = LanguageString(sentence);
         question.append("\r\n").append(run.previousLocation).append("\r\n\r\n").append(LanguageString(7));
-        askYesNo(question, LanguageString(2));
+        if (!askYesNo(question, LanguageString(2))) stop();
         if (s.has(ProductFlag::WarnOldPreviousVersion) && !run.previousVersion.isBlank() &&
             (s.warnBelowVersion.isBlank() ||
              compareVersions(run.previousVersion.c_str(), s.warnBelowVersion.c_str()) < 0)) {

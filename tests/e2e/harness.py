@@ -67,7 +67,10 @@ def run_program(command_line, application=None, answers=None, timeout=120):
         else:
             env.pop("HALVORN_LAUNCH_APPLICATION", None)
         p = subprocess.run(WINE_RUN + [LAUNCH], env=env, capture_output=True, timeout=timeout)
-        text = open(record, "rb").read().decode("latin-1") if os.path.exists(record) else ""
+        text = ""
+        if os.path.exists(record):
+            with open(record, "rb") as f:
+                text = f.read().decode("latin-1")
         return Run(p.returncode, parse_records(text), p.stdout, p.stderr)
 
 
