@@ -2,8 +2,10 @@
 #include "builder/command.h"
 
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include "builder/build_error.h"
 #include "builder/inspect.h"
@@ -16,11 +18,15 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: halvorn build PROJECT.toml [-o SETUP.EXE] [--arch x86|x64] [--stub STUB.EXE] [--quiet]\n"
+    "usage: halvorn build PROJECT.toml [-o SETUP.EXE] [--arch x86|x64] [--stub STUB.EXE]\n"
+    "                     [--volume-size BYTES] [--quiet]\n"
     "       halvorn inspect SETUP.EXE\n"
     "\n"
     "build    packs the product a project file describes into an installer (default: setup.exe)\n"
-    "inspect  prints what an installer carries and verifies every checksum\n";
+    "inspect  prints what an installer carries and verifies every checksum\n"
+    "\n"
+    "--volume-size BYTES  split the archive: the installer carries its first BYTES, volume files\n"
+    "                     <volume_base_name>2.VOV, 3.VOV, ... beside it the next BYTES each\n";
 
 struct UsageError {
     std::string message;
@@ -31,6 +37,7 @@ struct BuildArguments {
     fs::path output = "setup.exe";
     std::string arch = "x86";
     fs::path stub;
+    std::optional<int64_t> volumeSize;
     bool quiet = false;
 };
 
@@ -50,7 +57,14 @@ BuildArguments parseBuild(const std::vector<std::string>& args) {
             if (a.arch != "x86" && a.arch != "x64") throw UsageError{"--arch is x86 or x64"};
         } else if (arg == "--stub")
             a.stub = value();
-        else if (arg == "--quiet" || arg == "-q")
+        else if (arg == "--volume-size") {
+            const std::string& v = value();
+            char* end = nullptr;
+            const long long n = std::strtoll(v.c_str(), &end, 10);
+            if (v.empty() || *end != 0 || n < 1 || n > INT32_MAX)
+                throw UsageError{"--volume-size is a number of bytes from 1 to 2147483647"};
+            a.volumeSize = n;
+        } else if (arg == "--quiet" || arg == "-q")
             a.quiet = true;
         else if (!arg.empty() && arg[0] == '-')
             throw UsageError{"unknown option " + arg};
@@ -79,6 +93,20 @@ std::string kilobytes(int64_t bytes) {
     return std::to_string(bytes) + " bytes";
 }
 
+// The volume files go beside the installer; numbered ones left from an earlier, longer split are
+// removed, so the folder holds exactly what this installer reads.
+void writeVolumes(const fs::path& output, const BuiltInstaller& built) {
+    const fs::path folder = output.parent_path();
+    int number = 2;
+    for (const std::vector<uint8_t>& volume : built.volumes)
+        writeFileAtomically(folder / volumeFileName(built.volumeBaseName, number++), volume);
+    std::error_code error;
+    for (;; ++number) {
+        const fs::path stale = folder / volumeFileName(built.volumeBaseName, number);
+        if (!fs::exists(stale, error) || !fs::remove(stale, error)) break;
+    }
+}
+
 int build(const BuildArguments& a, const fs::path& program, std::ostream& out) {
     const auto started = std::chrono::steady_clock::now();
     fs::path stubPath = a.stub;
@@ -95,7 +123,9 @@ int build(const BuildArguments& a, const fs::path& program, std::ostream& out) {
     const Project project = loadProject(a.project);
     BuildOptions options;
     options.sourceDateEpoch = sourceDateEpoch();
+    options.volumeSize = a.volumeSize;
     const BuiltInstaller built = buildInstaller(project, readWholeFile(stubPath), options);
+    writeVolumes(a.output, built);
     writeFileAtomically(a.output, built.image);
     if (!a.quiet) {
         const double seconds =
@@ -109,6 +139,9 @@ int build(const BuildArguments& a, const fs::path& program, std::ostream& out) {
             << "  archive  " << kilobytes(built.archiveSize) << " (" << built.archivePlainSize
             << " before compression, " << built.header.fileCount << " files, " << built.chunkCount
             << " chunks of up to " << built.chunkSize << ")\n";
+        for (size_t i = 0; i < built.volumes.size(); ++i)
+            out << "  volume   " << volumeFileName(built.volumeBaseName, static_cast<int>(i) + 2) << ": "
+                << kilobytes(static_cast<int64_t>(built.volumes[i].size()) - 4) << " of the archive\n";
     }
     return 0;
 }
@@ -148,7 +181,8 @@ int runCommand(const std::vector<std::string>& args, const fs::path& program, st
         if (args[0] == "build") return build(parseBuild(args), program, out);
         if (args[0] == "inspect") {
             if (args.size() != 2) throw UsageError{"inspect needs one installer"};
-            return inspectInstaller(readWholeFile(args[1]), out);
+            const fs::path installer = args[1];
+            return inspectInstaller(readWholeFile(installer), out, volumesBeside(installer));
         }
         throw UsageError{"unknown command " + args[0]};
     } catch (const UsageError& e) {

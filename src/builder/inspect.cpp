@@ -2,8 +2,11 @@
 // holds printed along the way.
 #include "builder/inspect.h"
 
+#include <algorithm>
 #include <deque>
+#include <fstream>
 #include <iomanip>
+#include <iterator>
 #include <string>
 
 #include "codec/block_decoder.h"
@@ -315,7 +318,7 @@ int inspectArchive(Printer& p, const uint8_t* archive, int64_t length, const Pay
     return 0;
 }
 
-int inspect(const std::vector<uint8_t>& file, Printer& p) {
+int inspect(const std::vector<uint8_t>& file, Printer& p, const VolumeSource& volumes) {
     PeLayout layout;
     PeSection section;
     const int found = findSection(file.data(), file.size(), kPayloadSectionName, layout, section);
@@ -392,28 +395,74 @@ int inspect(const std::vector<uint8_t>& file, Printer& p) {
            hex(peStored) + (peStored == peActual ? " (matches)" : " (the file gives " + hex(peActual) + ")"));
 
     const int64_t archiveStart = archiveOffset(h);
-    const int64_t available = settings.archiveFromFile != 0
-                                  ? static_cast<int64_t>(file.size()) - section.rawOffset - archiveStart
-                                  : static_cast<int64_t>(h.sectionDataEnd) - archiveStart;
-    if (available < h.archiveLength) {
-        p.raw() << "  The archive continues in volume files ("
-                << h.archiveLength - std::max<int64_t>(available, 0)
+    // What the installer itself holds: up to SectionDataEnd of the mapped section, or with
+    // ArchiveFromFile everything from the archive's start to the file's end.
+    const int64_t end = settings.archiveFromFile != 0
+                            ? static_cast<int64_t>(file.size()) - section.rawOffset
+                            : std::min<int64_t>(h.sectionDataEnd, static_cast<int64_t>(payload.size()));
+    const int64_t available = std::clamp<int64_t>(end - archiveStart, 0, h.archiveLength);
+    const uint8_t* embedded = settings.archiveFromFile != 0 ? file.data() + section.rawOffset + archiveStart
+                                                            : payload.data() + archiveStart;
+    if (available == h.archiveLength) return inspectArchive(p, embedded, h.archiveLength, h, settings);
+    if (settings.archiveFromFile == 0 && h.sectionDataEnd > static_cast<int64_t>(payload.size()))
+        return kCodeArchiveChecksum;  // the header promises more than the section holds
+
+    p.heading("Volumes");
+    p.line("In the installer",
+           std::to_string(available) + " of " + std::to_string(h.archiveLength) + " archive bytes");
+    if (!volumes) {
+        p.raw() << "  The archive continues in volume files (" << h.archiveLength - available
                 << " bytes), which inspect does not read.\n";
         return 0;
     }
-    const uint8_t* archive = settings.archiveFromFile != 0 ? file.data() + section.rawOffset + archiveStart
-                                                           : payload.data() + archiveStart;
-    if (settings.archiveFromFile == 0 &&
-        archiveStart + h.archiveLength > static_cast<int64_t>(payload.size()))
-        return kCodeArchiveChecksum;
-    return inspectArchive(p, archive, h.archiveLength, h, settings);
+    std::vector<uint8_t> archive(embedded, embedded + available);
+    archive.reserve(static_cast<size_t>(h.archiveLength));
+    uint32_t expectedId = static_cast<uint32_t>(settings.firstVolumeId);
+    for (int number = 2; static_cast<int64_t>(archive.size()) < h.archiveLength; ++number, ++expectedId) {
+        const std::string name =
+            std::string(settings.volumeBaseName.c_str()) + std::to_string(number) + ".VOV";
+        const std::optional<std::vector<uint8_t>> volume = volumes(name);
+        if (!volume) {
+            p.line(name, "missing: the installer asks for it");
+            return 1;
+        }
+        if (volume->size() <= 4) {
+            p.line(name, std::to_string(volume->size()) + " bytes: the installer asks for the right file");
+            return 1;
+        }
+        const int32_t id = static_cast<int32_t>(getU32(*volume, 0));
+        if (id != static_cast<int32_t>(expectedId)) {
+            p.line(name, "identifier " + std::to_string(id) + ", the installer expects " +
+                             std::to_string(static_cast<int32_t>(expectedId)) +
+                             " and asks for the right file");
+            return 1;
+        }
+        const int64_t missing = h.archiveLength - static_cast<int64_t>(archive.size());
+        const int64_t held = static_cast<int64_t>(volume->size()) - 4;
+        const int64_t taken = std::min(held, missing);
+        archive.insert(archive.end(), volume->begin() + 4, volume->begin() + 4 + taken);
+        p.line(name, "identifier " + std::to_string(id) + ", " + std::to_string(taken) + " archive bytes" +
+                         (held > taken ? ", " + std::to_string(held - taken) +
+                                             " bytes after the archive's end (not read)"
+                                       : ""));
+    }
+    return inspectArchive(p, archive.data(), h.archiveLength, h, settings);
 }
 
 }  // namespace
 
-int inspectInstaller(const std::vector<uint8_t>& file, std::ostream& out) {
+VolumeSource volumesBeside(const std::filesystem::path& installer) {
+    const std::filesystem::path folder = installer.parent_path();
+    return [folder](const std::string& name) -> std::optional<std::vector<uint8_t>> {
+        std::ifstream in(folder / name, std::ios::binary);
+        if (!in) return std::nullopt;
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+}
+
+int inspectInstaller(const std::vector<uint8_t>& file, std::ostream& out, const VolumeSource& volumes) {
     Printer p(out);
-    const int code = inspect(file, p);
+    const int code = inspect(file, p, volumes);
     if (code > 1)
         out << "Damaged installer: error code " << code << "\n";
     else if (code == 0)

@@ -62,7 +62,23 @@ void fillDefaults(Project& p, const std::vector<ArchiveEntry>& entries) {
     }
 }
 
+// How much of the archive the installer carries. Split into volumes, it carries one volume's worth;
+// read from the file (ArchiveFromFile), the installer takes every byte from the archive's start to
+// the file's end as archive, so its part must end exactly where the padded section ends.
+int64_t embeddedArchivePart(int64_t archiveStart, int64_t archiveLength, int64_t volumeSize, bool fromFile,
+                            uint32_t padding) {
+    if (volumeSize <= 0 || archiveLength <= volumeSize) return archiveLength;
+    if (!fromFile) return volumeSize;
+    int64_t end = (archiveStart + volumeSize) / padding * padding;
+    if (end <= archiveStart) end = (archiveStart + padding - 1) / padding * padding;
+    return std::min(end - archiveStart, archiveLength);
+}
+
 }  // namespace
+
+std::string volumeFileName(const std::string& baseName, int number) {
+    return baseName + std::to_string(number) + ".VOV";
+}
 
 FileStamp stampOfUnixTime(int64_t seconds) {
     FileStamp st;
@@ -172,9 +188,27 @@ BuiltInstaller buildInstaller(const Project& projectIn, std::vector<uint8_t> stu
     h.fileSizes = archive.fileSizes;
     h.archiveLength = static_cast<int32_t>(archive.data.size());
     h.archiveChecksum = archive.checksum;
-    const int64_t payloadSize = archiveOffset(h) + h.archiveLength;
+    const int64_t volumeSize = options.volumeSize.value_or(project.volumeSize);
+    if (volumeSize < 0) throw BuildError("the volume size must be above 0");
+    const int64_t embedded =
+        embeddedArchivePart(archiveOffset(h), h.archiveLength, volumeSize,
+                            project.settings.archiveFromFile != 0, setupSectionPadding(stub));
+    const int64_t payloadSize = archiveOffset(h) + embedded;
     if (payloadSize > 0x7FFFFFFF) throw BuildError("the installer would exceed 2 GB");
     h.sectionDataEnd = static_cast<int32_t>(payloadSize);
+    out.embeddedArchiveSize = embedded;
+    out.volumeBaseName = project.settings.volumeBaseName.c_str();
+    // The rest of the archive in pieces of the volume size, each after its identifier: the first
+    // volume file carries FirstVolumeId, every next one the identifier before it plus one.
+    uint32_t volumeId = static_cast<uint32_t>(project.settings.firstVolumeId);
+    for (int64_t from = embedded; from < h.archiveLength; from += volumeSize, ++volumeId) {
+        const int64_t end = std::min<int64_t>(h.archiveLength, from + volumeSize);
+        std::vector<uint8_t> volume{static_cast<uint8_t>(volumeId), static_cast<uint8_t>(volumeId >> 8),
+                                    static_cast<uint8_t>(volumeId >> 16),
+                                    static_cast<uint8_t>(volumeId >> 24)};
+        volume.insert(volume.end(), archive.data.begin() + from, archive.data.begin() + end);
+        out.volumes.push_back(std::move(volume));
+    }
 
     // The section first (its table entry is part of what the stub checksum covers), then the
     // header with that checksum, then the PE checksum over everything.
@@ -188,7 +222,7 @@ BuiltInstaller buildInstaller(const Project& projectIn, std::vector<uint8_t> stu
     uint8_t* at = stub.data() + section.fileOffset;
     at = std::copy(header.bytes().begin(), header.bytes().end(), at);
     at = std::copy(scriptBlock.begin(), scriptBlock.end(), at);
-    std::copy(archive.data.begin(), archive.data.end(), at);
+    std::copy(archive.data.begin(), archive.data.begin() + embedded, at);
     if (project.settings.patchOffset > static_cast<int64_t>(stub.size()))
         throw BuildError(project.file.string() +
                          ": uninstaller.patch_offset lies beyond the installer's end");

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "builder/project.h"
@@ -14,6 +15,8 @@ namespace halvorn::builder {
 struct BuildOptions {
     // SOURCE_DATE_EPOCH: stamps taken from the file system are clamped to this time.
     std::optional<int64_t> sourceDateEpoch;
+    // Splits the archive over volume files (overrides the project's volume_size); 0: one file.
+    std::optional<int64_t> volumeSize;
 };
 
 struct BuiltInstaller {
@@ -27,7 +30,16 @@ struct BuiltInstaller {
     int64_t archivePlainSize = 0;  // the entry stream before compression
     int32_t chunkCount = 0;
     int32_t chunkSize = 0;
+    // The volume files to put beside the installer, in order: volumes[0] is number 2. Each starts
+    // with its 4-byte identifier.
+    std::vector<std::vector<uint8_t>> volumes;
+    std::string volumeBaseName;
+    int64_t embeddedArchiveSize = 0;  // the part of the archive the installer itself carries
 };
+
+// "<base><number>.VOV": the name the installer looks for beside itself (the first volume file is
+// number 2).
+std::string volumeFileName(const std::string& baseName, int number);
 
 // Reads the product's files, fills the defaults, writes script and archive through format/ and
 // adds the payload section to a copy of `stub`. BuildError names the file, line and key of the

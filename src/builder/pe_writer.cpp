@@ -95,7 +95,7 @@ SetupSection addSetupSection(std::vector<uint8_t>& image, uint32_t payloadSize) 
     // The data is padded to the section alignment, so that taking the section away again (the
     // uninstaller image subtracts the raw size from the size of image) leaves an aligned image.
     SetupSection s;
-    const uint32_t padding = std::max(h.fileAlignment, h.sectionAlignment);
+    const uint32_t padding = setupSectionPadding(image);
     const uint64_t rawSize = alignUp(std::max<uint32_t>(payloadSize, 1), padding);
     const uint64_t virtualAddress = alignUp(imageEnd, h.sectionAlignment);
     const uint64_t newImageSize = virtualAddress + rawSize;
@@ -116,6 +116,11 @@ SetupSection addSetupSection(std::vector<uint8_t>& image, uint32_t payloadSize) 
     putU32(image, h.pe + pe::kSizeOfImage, static_cast<uint32_t>(newImageSize));
     image.resize(dataEnd + rawSize, 0);
     return s;
+}
+
+uint32_t setupSectionPadding(const std::vector<uint8_t>& image) {
+    const Headers h = readHeaders(image);
+    return std::max(h.fileAlignment, h.sectionAlignment);
 }
 
 void updatePeChecksum(std::vector<uint8_t>& image) {

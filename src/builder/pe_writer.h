@@ -19,6 +19,10 @@ struct SetupSection {
 // Throws BuildError when the stub is not a program the section can be added to.
 SetupSection addSetupSection(std::vector<uint8_t>& image, uint32_t payloadSize);
 
+// The unit the section's data is padded to: the installer file ends on a multiple of it after the
+// section's start.
+uint32_t setupSectionPadding(const std::vector<uint8_t>& image);
+
 // Recomputes the optional header's checksum field the way the system's image checksum does.
 void updatePeChecksum(std::vector<uint8_t>& image);
 

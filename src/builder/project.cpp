@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <initializer_list>
 #include <limits>
 #include <sstream>
+#include <utility>
 
 #include "builder/build_error.h"
 #include "builder/output_file.h"
@@ -92,6 +94,23 @@ public:
             return st;
         }
         s.failAt(n, key, "expected a local date and time (2024-05-01T12:30:00), a date, or false");
+    }
+
+    // A value given by name (from `names`, each with its number) or as a number in min..max.
+    template <class T>
+    std::optional<T> choice(TomlSection& s, const std::string& key,
+                            std::initializer_list<std::pair<const char*, int64_t>> names, int64_t min,
+                            int64_t max) {
+        const toml::node* n = s.node(key);
+        if (n == nullptr) return std::nullopt;
+        if (n->is_integer()) return static_cast<T>(*s.integer(key, min, max));
+        if (n->is_string())
+            for (const auto& [name, value] : names)
+                if (n->as_string()->get() == name) return static_cast<T>(value);
+        std::string expected;
+        for (const auto& [name, value] : names)
+            expected += (expected.empty() ? "" : ", ") + std::string(name);
+        s.failAt(n, key, "expected one of " + expected + " or a number");
     }
 
     const std::string& origin() const { return origin_; }
@@ -220,6 +239,7 @@ void readArchive(ProjectReader& r, TomlSection& s, Project& p) {
             s.fail("compression", "expected \"best\", \"fast\" or \"none\"");
     }
     r.integer(s, "chunk_size", p.chunkSize, 4096, 256 << 20);
+    r.integer(s, "volume_size", p.volumeSize, 1, kI32Max);
     s.finish();
 }
 
@@ -233,6 +253,33 @@ void readUninstaller(ProjectReader& r, TomlSection& s, Project& p) {
     if (!p.settings.patchBytes.empty() && p.settings.patchOffset == 0)
         s.fail("patch_file", "a patch needs a patch_offset above 0");
     s.finish();
+}
+
+// The attributes an installed file gets: a number (-1 leaves them alone), one name or a list of
+// names; an empty list clears the ones the installer sets.
+void readAttributes(TomlSection& s, int32_t& target) {
+    static constexpr std::pair<const char*, int32_t> kNames[] = {{"readonly", 0x1},    {"hidden", 0x2},
+                                                                 {"system", 0x4},      {"archive", 0x20},
+                                                                 {"temporary", 0x100}, {"offline", 0x1000}};
+    const toml::node* n = s.node("attributes");
+    if (n == nullptr) return;
+    if (n->is_integer()) {
+        target = static_cast<int32_t>(*s.integer("attributes", -1, kI32Max));
+        return;
+    }
+    auto bitOf = [&](const toml::node& item) {
+        if (item.is_string())
+            for (const auto& [name, bit] : kNames)
+                if (item.as_string()->get() == name) return bit;
+        s.failAt(&item, "attributes",
+                 "expected a number, or names among readonly, hidden, system, archive, temporary, offline");
+    };
+    if (n->is_array()) {
+        target = 0;
+        for (const toml::node& item : *n->as_array()) target |= bitOf(item);
+    } else {
+        target = bitOf(*n);
+    }
 }
 
 ProductFile readFile(ProjectReader& r, TomlSection& s) {
@@ -267,9 +314,15 @@ ProductFile readFile(ProjectReader& r, TomlSection& s) {
     bit("start_menu_shortcut", kEntryStartMenuShortcut);
     bit("permanent", kEntryPermanent);
     bit("to_uninstall_dir", kEntryToUninstallDir);
-    if (auto mode = s.integer("replace_mode", 0, kMaxReplaceMode))
-        e.flags |= static_cast<int32_t>(*mode) << kEntryReplaceModeShift;
-    r.integer(s, "attributes", e.attributes, -1, kI32Max);
+    if (auto mode = r.choice<int32_t>(s, "replace_mode",
+                                      {{"by_kind", 0},
+                                       {"never", 1},
+                                       {"only_if_present", 2},
+                                       {"only_if_absent", 3},
+                                       {"unless_existing_newer", 4}},
+                                      0, kMaxReplaceMode))
+        e.flags |= *mode << kEntryReplaceModeShift;
+    readAttributes(s, e.attributes);
     if (auto st = r.stamp(s, "stamp")) {
         e.stamp = *st;
         f.stampGiven = true;
@@ -298,10 +351,19 @@ FileDeletion readDeletion(ProjectReader& r, TomlSection& s) {
     if (d.fileSpec.empty()) s.fail("file_spec", "a deletion needs a file_spec");
     if (d.fileSpec == kDeletionListEnd)
         s.fail("file_spec", "this text ends the list in the script and cannot be a file");
-    r.integer(s, "condition", d.condition, 0, 255);
+    if (auto c = r.choice<uint8_t>(s, "condition",
+                                   {{"always", 0},
+                                    {"date_equals", 1},
+                                    {"date_on_or_after", 2},
+                                    {"date_on_or_before", 3},
+                                    {"size_equals", 4},
+                                    {"size_at_least", 5},
+                                    {"size_at_most", 6}},
+                                   0, 255))
+        d.condition = *c;
     r.text(s, "value", d.value);
     r.integer(s, "flags", d.flags, kI32Min, kI32Max);
-    if (s.flag("at_restart").value_or(false)) d.flags |= 0x2;
+    if (s.flag("delete_at_restart").value_or(false)) d.flags |= 0x2;
     s.finish();
     return d;
 }
@@ -343,7 +405,8 @@ UninstallData readUninstallValue(ProjectReader& r, TomlSection& s) {
     UninstallData u;
     r.text(s, "name", u.valueName);
     if (u.valueName.empty()) s.fail("name", "an uninstall value needs a name");
-    r.integer(s, "type", u.valueType, 0, 255);
+    if (auto t = r.choice<uint8_t>(s, "type", {{"string", 1}, {"expand_string", 2}, {"dword", 4}}, 0, 255))
+        u.valueType = *t;
     r.text(s, "value", u.value);
     s.finish();
     return u;

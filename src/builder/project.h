@@ -41,6 +41,8 @@ struct Project {
     std::vector<ProductFile> files;
     ArchiveCompression compression = ArchiveCompression::Best;
     int32_t chunkSize = 0;  // 0: the builder's default
+    // Archive bytes per part when the archive is split over volume files; 0: one installer.
+    int64_t volumeSize = 0;
     bool uninstallerStampGiven = false;
 };
 

@@ -7,12 +7,14 @@ HALVORN_STUB is the stub the installers are built on; HALVORN_VERSIONED_FIXTURE 
 with the version resource 5.1.2600.0.
 """
 import os
+import random
 import shutil
 import subprocess
 import tempfile
 import unittest
 
 from harness import STUB, run_stub
+import project_fixture
 from project_fixture import BUILDER, halvorn
 
 VERSIONED = os.environ.get("HALVORN_VERSIONED_FIXTURE", "")
@@ -108,6 +110,12 @@ class BuilderTestCase(unittest.TestCase):
         self.work = tempfile.mkdtemp(prefix="halvorn-builder-")
         self.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
 
+    def install_arguments(self):
+        """An automatic installation into a folder of its own, removed after the test."""
+        target = project_fixture.scratch_dir("builder")
+        self.addCleanup(project_fixture.remove_tree, target)
+        return '/a /d:"%s"' % target
+
     def path(self, *parts):
         return os.path.join(self.work, *parts)
 
@@ -176,7 +184,7 @@ class RoundTrip(BuilderTestCase):
     def test_the_stub_reads_the_installer_cleanly(self):
         setup = self.path("setup.exe")
         self.built(self.full_project(), setup)
-        run = run_stub("/a", stub=setup)
+        run = run_stub(self.install_arguments(), stub=setup)
         texts = [b["text"] for b in run.boxes()]
         self.assertEqual(run.exit_code, 1)
         self.assertFalse([t for t in texts if "Error code" in t or "no installation data" in t], texts)
@@ -256,9 +264,39 @@ class Signing(BuilderTestCase):
         p = halvorn("inspect", ("path", signed))
         self.assertEqual(p.returncode, 0, p.stdout)
         self.assertRegex(p.stdout, r"StubChecksum\s+0x[0-9A-F]+ \(matches\)")
-        run = run_stub("/a", stub=signed)
+        run = run_stub(self.install_arguments(), stub=signed)
         self.assertEqual(run.exit_code, 1)
         self.assertFalse([b for b in run.boxes() if "Error code" in b["text"]], run.records)
+
+
+class Volumes(project_fixture.ProjectTestCase):
+    """The Windows builder writes the volume files beside its output, and the stub installs from
+    them, whether it reads the archive from its mapped image or from its file."""
+
+    def test_a_split_installer_installs_from_its_volumes(self):
+        data = random.Random(7).randbytes(30000)  # incompressible: the archive is as long as the file
+        for from_file in (False, True):
+            with self.subTest(from_file=from_file):
+                work = os.path.join(self.work, str(from_file))
+                project = ('[product]\nname = "Split Test"\n[archive]\nvolume_base_name = "part"\n'
+                           'first_volume_id = 5\nfrom_file = %s\n[[files]]\nsource = "files/a.bin"\n'
+                           % ("true" if from_file else "false"))
+                setup = project_fixture.build_installer(work, project, {"files/a.bin": data},
+                                                        extra_args=("--volume-size", "8000"))
+                volumes = project_fixture.volume_files(setup)
+                self.assertEqual([os.path.basename(v) for v in volumes], ["part2.VOV", "part3.VOV", "part4.VOV"])
+                with open(volumes[1], "rb") as f:
+                    self.assertEqual(f.read(4), (6).to_bytes(4, "little"))
+                p = halvorn("inspect", ("path", setup))
+                self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+                self.assertIn("part4.VOV                identifier 7", p.stdout)
+
+                target = project_fixture.scratch_dir("volumes")
+                self.addCleanup(project_fixture.remove_tree, target)
+                run = run_stub('/a /d:"%s"' % target, stub=setup)
+                self.assertEqual(run.exit_code, 1)
+                self.assertEqual(run.boxes(), [])
+                self.assertEqual(project_fixture.read_file(target + "\\a.bin"), data)
 
 
 if __name__ == "__main__":

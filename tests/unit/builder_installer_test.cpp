@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 
 #include "builder/archive_writer.h"
@@ -289,8 +291,8 @@ shortcut_name = "App"
 icon = "app.ico"
 arguments = "/fast"
 working_dir = "%InstallDir%"
-replace_mode = 3
-attributes = 1
+replace_mode = "only_if_absent"
+attributes = ["readonly"]
 stamp = 2022-01-02T03:04:05
 
 [[files]]
@@ -310,9 +312,9 @@ stamp = false
 
 [[deletions]]
 file_spec = "%InstallDir%\\old*.dll"
-condition = 2
+condition = "date_on_or_after"
 value = "2020-01-01"
-at_restart = true
+delete_at_restart = true
 
 [[associations]]
 default_verb = true
@@ -343,7 +345,7 @@ name = "Every App"
 
 [[uninstall_values]]
 name = "Extra\\Value"
-type = 4
+type = "dword"
 value = "%InstallDir%"
 
 [[close_windows]]
@@ -469,6 +471,167 @@ TEST_F(BuilderInstallerTest, SameProjectGivesTheSameBytesAndStampsAreClampedToSo
     fs::last_write_time(dir_ / "files/b.txt", when - std::chrono::hours(24));
     EXPECT_EQ(buildInstaller(project(toml), makeStub(), clamped).image, other)
         << "a fresh checkout builds the same bytes";
+}
+
+// Volume files by name, as inspect asks for them.
+VolumeSource volumeMap(const BuiltInstaller& built, std::map<std::string, Bytes> extra = {}) {
+    std::map<std::string, Bytes> files = std::move(extra);
+    for (size_t i = 0; i < built.volumes.size(); ++i)
+        files.emplace(volumeFileName(built.volumeBaseName, static_cast<int>(i) + 2), built.volumes[i]);
+    return [files](const std::string& name) -> std::optional<Bytes> {
+        auto it = files.find(name);
+        if (it == files.end()) return std::nullopt;
+        return it->second;
+    };
+}
+
+TEST_F(BuilderInstallerTest, ASplitArchiveReadsBackFromTheInstallerAndItsVolumes) {
+    // Incompressible data, so the archive is as long as the files.
+    std::string data(20000, '\0');
+    uint32_t x = 1;
+    for (char& c : data) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+    write("files/a.bin", data);
+    write("files/b.bin", data.substr(0, 3000));
+    for (const bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "from file" : "from the mapped image");
+        const Project p =
+            project(std::string("[product]\nname = \"Split\"\n[archive]\nvolume_base_name = "
+                                "\"disk\"\nfirst_volume_id = -2\nvolume_size = 9000\n") +
+                    (fromFile ? "from_file = true\n" : "") +
+                    "[[files]]\nsource = \"files/a.bin\"\n[[files]]\nsource = \"files/b.bin\"\n");
+        const BuiltInstaller whole = [&] {
+            BuildOptions one;
+            one.volumeSize = 0;  // the command line overrides the project
+            return buildInstaller(p, makeStub(), one);
+        }();
+        EXPECT_TRUE(whole.volumes.empty());
+        const BuiltInstaller built = buildInstaller(p, makeStub(), {});
+        const BuiltPayload read(built.image);
+        const int64_t start = archiveOffset(read.header);
+        EXPECT_EQ(read.header, [&] {
+            PayloadHeader h = BuiltPayload(whole.image).header;
+            h.sectionDataEnd = static_cast<int32_t>(start + built.embeddedArchiveSize);
+            h.stubChecksum = read.header.stubChecksum;  // covers the section's table entry
+            return h;
+        }()) << "only SectionDataEnd tells the split";
+
+        // What the installer reads itself: up to SectionDataEnd, or from the file to its end.
+        const int64_t held = fromFile ? static_cast<int64_t>(built.image.size()) - read.sectionOffset - start
+                                      : read.header.sectionDataEnd - start;
+        EXPECT_EQ(held, built.embeddedArchiveSize);
+        if (fromFile)
+            EXPECT_LE(built.embeddedArchiveSize, 9000);
+        else
+            EXPECT_EQ(built.embeddedArchiveSize, 9000);
+
+        // Volume 2, 3, ... each start with the next identifier; together they give the archive.
+        Bytes archive(read.payload.begin() + start, read.payload.begin() + start + built.embeddedArchiveSize);
+        int32_t id = -2;
+        for (const Bytes& v : built.volumes) {
+            EXPECT_EQ(static_cast<int32_t>(getU32(v, 0)), id++);
+            EXPECT_LE(v.size(), 9004u);
+            EXPECT_GT(v.size(), 4u);
+            archive.insert(archive.end(), v.begin() + 4, v.end());
+        }
+        EXPECT_EQ(static_cast<int64_t>(built.volumes.size()),
+                  (read.header.archiveLength - built.embeddedArchiveSize + 8999) / 9000);
+        EXPECT_EQ(archive.size(), static_cast<size_t>(read.header.archiveLength));
+        EXPECT_EQ(BlockChecksum(archive.data(), static_cast<int32_t>(archive.size())),
+                  read.header.archiveChecksum);
+
+        std::ostringstream shown;
+        EXPECT_EQ(inspectInstaller(built.image, shown, volumeMap(built)), 0) << shown.str();
+        EXPECT_NE(shown.str().find("disk2.VOV                identifier -2, "), std::string::npos)
+            << shown.str();
+        EXPECT_NE(shown.str().find("\"b.bin\" InstallDirFile flags 0x0 attributes -1 3000 bytes"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(BuilderInstallerTest, InspectNamesTheVolumeTheInstallerWouldAskFor) {
+    write("files/a.txt", std::string(5000, 'a'));
+    const Project p = project(
+        "[product]\nname = \"Asks\"\n[archive]\ncompression = \"none\"\nvolume_size = 2000\nfirst_volume_id "
+        "= "
+        "7\n[[files]]\nsource = \"files/a.txt\"\n");
+    const BuiltInstaller built = buildInstaller(p, makeStub(), {});
+    ASSERT_EQ(built.volumes.size(), 2u);
+    Bytes wrongId = built.volumes[1];
+    wrongId[0] ^= 1;
+    Bytes longer = built.volumes[1];
+    longer.push_back('x');
+    struct Case {
+        const char* what;
+        std::map<std::string, Bytes> files;
+        int code;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"missing", {{"setup2.VOV", built.volumes[0]}}, 1, "setup3.VOV               missing"},
+        {"wrong identifier",
+         {{"setup2.VOV", built.volumes[0]}, {"setup3.VOV", wrongId}},
+         1,
+         "setup3.VOV               identifier 9, the installer expects 8"},
+        {"four bytes",
+         {{"setup2.VOV", Bytes(built.volumes[0].begin(), built.volumes[0].begin() + 4)}},
+         1,
+         "setup2.VOV               4 bytes"},
+        {"one byte too many",
+         {{"setup2.VOV", built.volumes[0]}, {"setup3.VOV", longer}},
+         0,
+         "1 bytes after the archive's end (not read)"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream shown;
+        const std::map<std::string, Bytes>& files = c.files;
+        const VolumeSource source = [&files](const std::string& name) -> std::optional<Bytes> {
+            auto it = files.find(name);
+            return it == files.end() ? std::nullopt : std::optional<Bytes>(it->second);
+        };
+        EXPECT_EQ(inspectInstaller(built.image, shown, source), c.code) << c.what << "\n" << shown.str();
+        EXPECT_NE(shown.str().find(c.shown), std::string::npos) << c.what << "\n" << shown.str();
+    }
+    std::ostringstream shown;
+    EXPECT_EQ(inspectInstaller(built.image, shown), 0) << "without a volume source the split is only named";
+    EXPECT_NE(shown.str().find("which inspect does not read"), std::string::npos);
+}
+
+TEST_F(BuilderInstallerTest, TheBuildCommandWritesVolumesBesideTheInstallerAndRemovesStaleOnes) {
+    std::string data(6000, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7919 >> 3);
+    write("files/a.bin", data);
+    write("project.toml",
+          "[product]\nname = \"Cmd\"\n[archive]\ncompression = \"none\"\n[[files]]\nsource = "
+          "\"files/a.bin\"\n");
+    const Bytes stub = makeStub();
+    std::ofstream(dir_ / "stub.exe", std::ios::binary)
+        .write(reinterpret_cast<const char*>(stub.data()), static_cast<std::streamsize>(stub.size()));
+    fs::create_directories(dir_ / "out");
+    const std::string project = (dir_ / "project.toml").string();
+    const std::string setup = (dir_ / "out" / "setup.exe").string();
+    const std::string stubPath = (dir_ / "stub.exe").string();
+    std::ostringstream out, err;
+    auto build = [&](const char* size) {
+        return runCommand(
+            {"build", project, "-o", setup, "--stub", stubPath, "--quiet", "--volume-size", size},
+            dir_ / "halvorn", out, err);
+    };
+    ASSERT_EQ(build("1000"), 0) << err.str();
+    const int firstCount = static_cast<int>(std::distance(fs::directory_iterator(dir_ / "out"), {})) - 1;
+    EXPECT_GE(firstCount, 5);
+    EXPECT_TRUE(fs::exists(dir_ / "out" / "setup2.VOV"));
+    EXPECT_EQ(runCommand({"inspect", setup}, dir_ / "halvorn", out, err), 0) << out.str();
+
+    ASSERT_EQ(build("4000"), 0) << err.str();
+    EXPECT_TRUE(fs::exists(dir_ / "out" / "setup2.VOV"));
+    EXPECT_FALSE(fs::exists(dir_ / "out" / "setup3.VOV")) << "left from the earlier split";
+    out.str("");
+    EXPECT_EQ(runCommand({"inspect", setup}, dir_ / "halvorn", out, err), 0) << out.str();
+    fs::remove(dir_ / "out" / "setup2.VOV");
+    EXPECT_EQ(runCommand({"inspect", setup}, dir_ / "halvorn", out, err), 1);
+
+    EXPECT_EQ(build("0"), 2);
+    EXPECT_EQ(build("many"), 2);
 }
 
 TEST(BuilderStamps, UnixTimesBecomeCalendarStamps) {

@@ -74,7 +74,7 @@ name = "docs/b.txt"
 source = "docs/c.txt"
 [[deletions]]
 file_spec = "x"
-at_restart = true
+delete_at_restart = true
 [[close_windows]]
 class_name = "W"
 before_uninstall = true
@@ -98,6 +98,129 @@ default_verb = true
     EXPECT_EQ(p.records.deletions.at(0).flags, 0x2);
     EXPECT_EQ(p.records.windows.at(0).when, 0x2);
     EXPECT_EQ(p.records.associations.at(0).flags, 0x1);
+}
+
+TEST(BuilderProject, NamedValuesMeanTheirNumbers) {
+    const Project p = parseProject(R"(
+[product]
+name = "Named"
+[archive]
+volume_size = 1000
+[[files]]
+source = "a"
+replace_mode = "by_kind"
+attributes = []
+[[files]]
+source = "b"
+replace_mode = "never"
+attributes = "hidden"
+[[files]]
+source = "c"
+replace_mode = "only_if_present"
+attributes = ["readonly", "hidden", "system", "archive", "temporary", "offline"]
+[[files]]
+source = "d"
+replace_mode = "only_if_absent"
+attributes = -1
+permanent = true
+[[files]]
+source = "e"
+replace_mode = "unless_existing_newer"
+attributes = 128
+[[files]]
+source = "f"
+replace_mode = 2
+to_uninstall_dir = true
+[[deletions]]
+file_spec = "a"
+condition = "always"
+[[deletions]]
+file_spec = "b"
+condition = "date_equals"
+[[deletions]]
+file_spec = "c"
+condition = "date_on_or_after"
+[[deletions]]
+file_spec = "d"
+condition = "date_on_or_before"
+[[deletions]]
+file_spec = "e"
+condition = "size_equals"
+[[deletions]]
+file_spec = "f"
+condition = "size_at_least"
+[[deletions]]
+file_spec = "g"
+condition = "size_at_most"
+delete_at_restart = true
+[[deletions]]
+file_spec = "h"
+condition = 7
+[[uninstall_values]]
+name = "A"
+type = "string"
+[[uninstall_values]]
+name = "B"
+type = "expand_string"
+[[uninstall_values]]
+name = "C"
+type = "dword"
+[[uninstall_values]]
+name = "D"
+type = 3
+)",
+                                   "p.toml");
+    EXPECT_EQ(p.volumeSize, 1000);
+    const std::pair<int32_t, int32_t> files[] = {{0x00, 0},         {0x04, 0x2},  {0x08, 0x1127},
+                                                 {0x0C | 0x20, -1}, {0x10, 0x80}, {0x08 | 0x40, -1}};
+    ASSERT_EQ(p.files.size(), std::size(files));
+    for (size_t i = 0; i < p.files.size(); ++i) {
+        EXPECT_EQ(p.files[i].entry.flags, files[i].first) << i;
+        EXPECT_EQ(p.files[i].entry.attributes, files[i].second) << i;
+    }
+    ASSERT_EQ(p.records.deletions.size(), 8u);
+    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(p.records.deletions[i].condition, i);
+    EXPECT_EQ(p.records.deletions[7].condition, 7);
+    EXPECT_EQ(p.records.deletions[6].flags, 0x2);
+    EXPECT_EQ(p.records.deletions[5].flags, 0);
+    const uint8_t types[] = {1, 2, 4, 3};
+    ASSERT_EQ(p.records.uninstallValues.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(p.records.uninstallValues[i].valueType, types[i]);
+}
+
+TEST(BuilderProject, UnknownNamesAreRefusedWithTheChoices) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"[[files]]\nsource = \"a\"\nreplace_mode = \"always\"\n",
+         "p.toml:3: files[0].replace_mode: expected one of by_kind, never, only_if_present, only_if_absent, "
+         "unless_existing_newer or a number"},
+        {"[[files]]\nsource = \"a\"\nreplace_mode = 5\n", "p.toml:3: files[0].replace_mode: the value 5"},
+        {"[[files]]\nsource = \"a\"\nattributes = [\"hidden\", \"shiny\"]\n",
+         "p.toml:3: files[0].attributes: expected a number, or names among readonly"},
+        {"[[files]]\nsource = \"a\"\nattributes = true\n",
+         "p.toml:3: files[0].attributes: expected a number"},
+        {"[[deletions]]\nfile_spec = \"a\"\ncondition = \"newer\"\n",
+         "p.toml:3: deletions[0].condition: expected one of always, date_equals"},
+        {"[[deletions]]\nfile_spec = \"a\"\nat_restart = true\n",
+         "p.toml:3: deletions[0].at_restart: unknown key"},
+        {"[[uninstall_values]]\nname = \"a\"\ntype = \"REG_SZ\"\n",
+         "p.toml:3: uninstall_values[0].type: expected one of string, expand_string, dword or a number"},
+        {"[archive]\nvolume_size = 0\n", "p.toml:2: archive.volume_size: the value 0 lies outside 1 to"},
+    };
+    for (const auto& [toml, expected] : cases) {
+        std::string message = "no error";
+        try {
+            parseProject(std::string("[product]\nname = \"A\"\n") + toml, "p.toml");
+        } catch (const BuildError& e) {
+            message = e.what();
+        }
+        // Two lines of [product] come first.
+        std::string shifted = expected;
+        const size_t colon = shifted.find(':');
+        const int line = std::stoi(shifted.substr(colon + 1)) + 2;
+        shifted = shifted.substr(0, colon + 1) + std::to_string(line) +
+                  shifted.substr(shifted.find(':', colon + 1));
+        EXPECT_NE(message.find(shifted), std::string::npos) << toml << "\ngot: " << message;
+    }
 }
 
 TEST(BuilderLanguages, EnglishHasATextForEveryIdTheProgramUses) {
