@@ -154,5 +154,31 @@ class InstallEnd(pf.ProjectTestCase):
         self.assertFalse(pf.exists(self.target + "\\a.txt"))
 
 
+    def test_interactive_end_asks_about_errors_or_says_complete(self):
+        tables = "[[uninstall_values]]\nname = '\\HKXX\\Nowhere\\Value'\nvalue = \"x\"\n"
+        setup = pf.build_installer(self.work, project(self.name, ["UninstallSupport", "NoGreeting"],
+                                                      'uninstall_subdir = "uninst"\n', tables),
+                                   {"files/a.txt": b"alpha"})
+        run = run_stub('/d:"%s"' % self.target, stub=setup, answers=["no"])
+        self.assertEqual(run.exit_code, 1)
+        (box,) = run.boxes()
+        self.assertEqual((box["icon"], box["caption"], box["answer"]), ("question", "Installation Problems", "no"))
+        self.assertIn("\r\n%s\\uninst\\Install.LOG\r\n" % self.target, box["text"])
+        self.assertIn("Failed to save data", self.log())
+
+        # Without errors and without option bit 6: the completion message, and no log.
+        clean = pf.scratch_dir("log")
+        self.addCleanup(pf.remove_tree, clean)
+        name = self.name + " clean"
+        self.addCleanup(pf.delete_registry_key, UNINSTALL_KEY + name)
+        setup = pf.build_installer(self.work, project(name, ["UninstallSupport", "NoGreeting"]),
+                                   {"files/a.txt": b"alpha"})
+        run = run_stub('/d:"%s"' % clean, stub=setup)
+        (box,) = run.boxes()
+        self.assertEqual((box["icon"], box["caption"], box["text"]),
+                         ("information", "Installation Complete", name + " has been installed on your computer."))
+        self.assertEqual(pf.read_file(clean + "\\a.txt"), b"alpha")
+        self.assertFalse(pf.exists(clean + "\\Install.LOG"))
+
 if __name__ == "__main__":
     unittest.main()
