@@ -1,5 +1,6 @@
 #include "install/archive_rules.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/checksum.h"
@@ -66,6 +67,29 @@ void ChunkQueue::dropUsedSegments() {
     }
 }
 
+bool ChunkQueue::gathering(size_t frameEnd) const {
+    const Segment& first = segments_.front();
+    return !first.owned.empty() && first.data == first.owned.data() && first.owned.capacity() >= frameEnd;
+}
+
+void ChunkQueue::gather(size_t frameSize) {
+    Segment& first = segments_.front();
+    if (first.owned.empty()) return;  // bytes held elsewhere cost nothing to keep
+    if (!gathering(position_ + frameSize)) {
+        std::vector<uint8_t> buffer;
+        buffer.reserve(frameSize);
+        buffer.assign(first.data + position_, first.data + first.size);
+        first.owned = std::move(buffer);
+        position_ = 0;
+    }
+    // Everything queued after it belongs to the same entry.
+    for (size_t i = 1; i < segments_.size(); ++i)
+        first.owned.insert(first.owned.end(), segments_[i].data, segments_[i].data + segments_[i].size);
+    first.data = first.owned.data();
+    first.size = first.owned.size();
+    segments_.erase(segments_.begin() + 1, segments_.end());
+}
+
 bool ChunkQueue::take(ByteView& entry) {
     dropUsedSegments();
     if (segments_.empty() || segments_.front().size - position_ < kEntryPrefixSize) return false;
@@ -76,13 +100,37 @@ bool ChunkQueue::take(ByteView& entry) {
     const size_t need = static_cast<size_t>(length);
     size_t queued = segments_.front().size - position_ - kEntryPrefixSize;
     for (size_t i = 1; i < segments_.size() && queued < need; ++i) queued += segments_[i].size;
-    if (queued < need) return false;
+    if (queued < need) {
+        // The entry continues in a chunk not decoded yet: its bytes so far move into a buffer
+        // for the whole entry, so that the chunk they lie in can go before the next one comes.
+        gather(kEntryPrefixSize + need);
+        return false;
+    }
 
     position_ += kEntryPrefixSize;
-    const Segment& first = segments_.front();
+    Segment& first = segments_.front();
     if (first.size - position_ >= need) {
         entry = ByteView{first.data + position_, need};
         position_ += need;
+        return true;
+    }
+    if (gathering(position_ + need)) {
+        // The rest of the entry is added to the buffer that holds its beginning.
+        size_t used = 0;  // following segments used up
+        for (size_t i = 1; first.size - position_ < need; ++i) {
+            Segment& next = segments_[i];
+            const size_t n = std::min(need - (first.size - position_), next.size);
+            first.owned.insert(first.owned.end(), next.data, next.data + n);
+            first.size = first.owned.size();
+            next.data += n;
+            next.size -= n;
+            if (next.size == 0) ++used;
+        }
+        entry = ByteView{first.data + position_, need};
+        position_ += need;
+        // Erasing inside a deque moves its elements; the view points into a vector's buffer,
+        // which stays where it is.
+        segments_.erase(segments_.begin() + 1, segments_.begin() + 1 + static_cast<std::ptrdiff_t>(used));
         return true;
     }
     joined_.clear();

@@ -30,8 +30,9 @@ public:
     void pushView(const uint8_t* data, size_t size);
 
     // The entry's bytes (without the prefix). They stay in place when the entry lies in one
-    // segment; an entry that crosses segments is joined in a buffer of the queue. The view is
-    // valid until the next take.
+    // segment; an entry that crosses segments is joined in a buffer of the queue (decoded chunks
+    // give up an incomplete entry's bytes to that buffer at once, so at most one chunk is held
+    // beside it). The view is valid until the next take.
     bool take(ByteView& entry);
     // No unread byte left.
     bool empty() const;
@@ -45,6 +46,10 @@ private:
         size_t size = 0;
     };
     void dropUsedSegments();
+    // The front segment is a buffer of the entry being gathered with room up to `frameEnd`.
+    bool gathering(size_t frameEnd) const;
+    // Moves the queued bytes of an incomplete entry into one buffer of `frameSize` bytes.
+    void gather(size_t frameSize);
 
     std::deque<Segment> segments_;
     size_t position_ = 0;  // in the first segment

@@ -46,6 +46,33 @@ TEST(ChunkQueueTest, EntriesInOneSegmentStayInPlaceAndCrossingOnesAreJoined) {
     EXPECT_FALSE(q.empty());          // 0xAA is left over
 }
 
+TEST(ChunkQueueTest, DecodedChunksGiveUpAnIncompleteEntrySoTheyCanGo) {
+    // Owned (decoded) chunks: an entry that continues past a chunk is gathered in one buffer at
+    // once, and the chunk it came from is released before the next one is queued.
+    Bytes first = frameOf(3, {1, 2, 3});
+    const Bytes second = frameOf(7, {4, 5});
+    first.insert(first.end(), second.begin(), second.end());
+    ChunkQueue q;
+    q.push(first);
+    ByteView e;
+    ASSERT_TRUE(q.take(e));
+    EXPECT_EQ(viewBytes(e), (Bytes{1, 2, 3}));
+    EXPECT_FALSE(q.take(e));
+    q.push({6, 7});
+    EXPECT_FALSE(q.take(e));
+    EXPECT_EQ(q.segmentCount(), 1u);  // everything of the entry in one buffer
+    q.push({8, 9, 10, 0, 0});
+    q.push({0, 0, 0xBB});  // a further chunk that the entry does not reach
+    ASSERT_TRUE(q.take(e));
+    EXPECT_EQ(viewBytes(e), (Bytes{4, 5, 6, 7, 8, 9, 10}));
+    const Bytes taken = viewBytes(e);
+    // The next entry (length 0, its prefix cut over two chunks) is not available: it needs a
+    // whole prefix in one chunk.
+    EXPECT_FALSE(q.take(e));
+    EXPECT_FALSE(q.empty());
+    EXPECT_EQ(taken, (Bytes{4, 5, 6, 7, 8, 9, 10}));
+}
+
 TEST(ChunkQueueTest, APrefixCutByTheSegmentEndIsNotAvailable) {
     // Three bytes of a prefix at a segment's end do not count, even when the next segment would
     // complete it: the writer never cuts a prefix, so a reader that did would read damage.
