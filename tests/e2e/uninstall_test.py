@@ -156,17 +156,36 @@ class Uninstall(pf.ProjectTestCase):
         self.assert_removed(target, key, uninstaller)
         self.wait_gone(target)
 
-    def test_log_kept_with_keep_log_at_uninstall(self):
+    def test_quiet_option_and_kept_log(self):
+        # QuietUninstall asks nothing and reports nothing, also when started without /a.
         name = "Halvorn Uninstall KeepLog %s" % uuid.uuid4().hex[:6]
-        target, key = self.install(name, options=("UninstallSupport", "AlwaysWriteLog", "KeepLogAtUninstall"))
+        target, key = self.install(name, options=("UninstallSupport", "AlwaysWriteLog", "KeepLogAtUninstall",
+                                                  "QuietUninstall"))
         uninstaller = self.uninstaller(key)
-        run = self.uninstall(key)
-        self.assertEqual(run.exit_code, 0, run.records)
+        run = self.uninstall(key, quiet=False)
+        self.assertEqual((run.exit_code, run.boxes()), (0, []))
         self.wait_gone(uninstaller)
         self.assertIsNone(pf.registry_values(key))
-        self.assertTrue(pf.exists(target + "\\Uninstall\\Install.LOG"))
-        self.assertFalse(pf.exists(target + "\\Uninstall\\Uninstall.DAT"))
-        self.assertFalse(pf.exists(target + "\\viewer.txt"))
+        self.assertEqual(pf.list_tree(target), ["Uninstall\\Install.LOG"])
+
+    def test_batches_run_before_and_after_the_removal(self):
+        name = "Halvorn Uninstall Batches %s" % uuid.uuid4().hex[:6]
+        notes = pf.scratch_dir("batches")
+        os.makedirs(pf.linux_path(notes))
+        self.addCleanup(pf.remove_tree, notes)
+        first, second = notes + "\\first.txt", notes + "\\second.txt"
+        target = pf.scratch_dir("uninstall")
+        # The first runs in the installation folder with the files still there and the product's
+        # version in its preamble; the second from the drive's root once Uninstall.DAT is gone.
+        batch1 = 'cd > "%s"\nif exist viewer.txt echo files>> "%s"\necho %%Version%%>> "%s"' % (first, first, first)
+        batch2 = 'cd > "%s"\nif exist "%s\\Uninstall\\Uninstall.DAT" echo data>> "%s"' % (second, target, second)
+        tail = "[batches]\nuninstall1 = '''\n%s\n'''\nuninstall2 = '''\n%s\n'''\n" % (batch1, batch2)
+        target, key = self.install(name, tail=tail, target=target,
+                                   options=("UninstallSupport", "HideUninstallBatch1", "HideUninstallBatch2"))
+        run = self.uninstall(key)
+        self.assertEqual(run.exit_code, 0, run.records)
+        self.assertEqual(pf.read_file(first).split(), [target.encode(), b"files", b"2.5"])
+        self.assertEqual(pf.read_file(second).split(), [b"C:\\"])
 
     def test_held_file_keeps_the_product_listed_until_a_second_run(self):
         name = "Halvorn Uninstall Held %s" % uuid.uuid4().hex[:6]
