@@ -251,29 +251,16 @@ class InstallFiles(pf.ProjectTestCase):
             subprocess.run(WINE_RUN + ["reg", "add", SESSION_MANAGER, "/v", PENDING, "/t", "REG_MULTI_SZ", "/d",
                                        "\\0".join(value), "/f"], capture_output=True)
 
-    def split_into_volumes(self, setup, first_id, parts):
-        """Moves the archive after its first `parts[0]` bytes into volume files of the given sizes."""
-        with open(setup, "rb") as f:
-            p = Payload(f.read())
-        embedded = parts[0]
-        at = p.archive + embedded
-        for number, size in enumerate(parts[1:], start=2):
-            with open(os.path.join(os.path.dirname(setup), "setup%d.VOV" % number), "wb") as f:
-                f.write(struct.pack("<i", first_id + number - 2) + bytes(p.data[at:at + size]))
-            at += size
-        self.assertEqual(at, p.archive + p.archive_length)
-        p.put(p.section + 20, p.archive + embedded - p.section)
-        with open(setup, "wb") as f:
-            f.write(p.data)
-
     def test_archive_in_volume_files_and_a_missing_one(self):
         files = {"files/one.bin": os.urandom(40000), "files/two.bin": os.urandom(30000)}
         setup = pf.build_installer(self.work, project(['source = "files/one.bin"', 'source = "files/two.bin"'],
                                                       options=["VerifyChecksums"],
-                                                      extra='\n[archive]\nfirst_volume_id = 7\n'), files)
-        with open(setup, "rb") as f:
-            length = Payload(f.read()).archive_length
-        self.split_into_volumes(setup, 7, [1000, 40000, length - 41000])
+                                                      extra='\n[archive]\nfirst_volume_id = 7\n'), files,
+                                   extra_args=["--volume-size", "30000"])
+        # Random bytes do not shrink: the installer, volume 2 (identifier 7) and volume 3 (8).
+        self.assertEqual([os.path.basename(v) for v in pf.volume_files(setup)], ["setup2.VOV", "setup3.VOV"])
+        with open(pf.volume_files(setup)[1], "rb") as f:
+            self.assertEqual(struct.unpack("<i", f.read(4))[0], 8)
         run = self.install(setup)
         self.assertEqual(run.exit_code, 1)
         self.assertEqual(run.boxes(), [], run.records)
