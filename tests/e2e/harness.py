@@ -66,7 +66,13 @@ def run_program(command_line, application=None, answers=None, timeout=120):
             env["HALVORN_LAUNCH_APPLICATION"] = application
         else:
             env.pop("HALVORN_LAUNCH_APPLICATION", None)
-        p = subprocess.run(WINE_RUN + [LAUNCH], env=env, capture_output=True, timeout=timeout)
+        # Output goes to files, not pipes: a Wine service that the program starts inherits them
+        # and may outlive it, and a pipe would then keep us waiting for its end.
+        with open(os.path.join(work, "out"), "w+b") as out, open(os.path.join(work, "err"), "w+b") as err:
+            p = subprocess.run(WINE_RUN + [LAUNCH], env=env, stdout=out, stderr=err, timeout=timeout)
+            out.seek(0)
+            err.seek(0)
+            p.stdout, p.stderr = out.read(), err.read()
         text = ""
         if os.path.exists(record):
             with open(record, "rb") as f:
