@@ -49,11 +49,10 @@ class CommandLine(StubTestCase):
         run = run_stub('/a /d:"C:\\Program Files\\X" /n:"My Product" /r:"x.exe `a b`" /b1:"echo 1~~echo 2"')
         self.assertSingleFatalBox(run, NO_DATA)
 
-    def test_uninstall_by_name_is_refused_plainly_until_the_uninstaller_exists(self):
+    def test_uninstall_by_name_reaches_the_uninstaller_with_the_name_unquoted(self):
         run = run_stub('/u:"Some Product"')
-        self.assertEqual(run.exit_code, 1)
-        self.assertEqual(len(run.boxes()), 1)
-        self.assertIn("cannot uninstall", run.boxes()[0]["text"])
+        self.assertEqual(run.exit_code, 0)
+        self.assertEqual([b["text"] for b in run.boxes()], ["No product named 'Some Product' is installed."])
 
 
 class OwnFile(StubTestCase):

@@ -130,6 +130,8 @@ Bytes composeInstaller(Parts parts) {
     PayloadHeader& h = parts.header;
     h.scriptLength = parts.scriptLength.value_or(static_cast<int32_t>(block.size()));
     h.scriptKey = key;
+    // No product files: the archive is empty, and its checksum is that of no bytes.
+    if (h.archiveLength == 0 && h.archiveChecksum == 0) h.archiveChecksum = BlockChecksum("", 0);
     ByteWriter hw;
     writePayloadHeader(hw, h);
     Bytes section = hw.take();
@@ -155,7 +157,10 @@ RunResult runInstaller(const ScratchFolder& dir, const String& application,
     test::ScopedEnvironment answers("HALVORN_ANSWERS", "");
     RunResult r;
     uint32_t code = 0;
-    const String line = String("\"") + (commandFile.empty() ? application : commandFile) + "\"";
+    // Automatic mode into the scratch folder: a payload that reads cleanly goes on to install its
+    // (empty) product there without asking anything.
+    const String line = String("\"") + (commandFile.empty() ? application : commandFile) + "\" /a /d:\"" +
+                        (dir / "product") + "\"";
     if (platform::runAndWait(application.c_str(), line.c_str(), code)) r.exitCode = code;
     const std::string text = test::readWholeFile(record);
     size_t pos = 0;
@@ -172,7 +177,7 @@ String escaped(const String& text) {
 }
 
 // Every run ends with exit code 1; `expected` is the one message box's text, or empty for a
-// payload that reads cleanly (no box at all).
+// payload that reads cleanly (no box at all: it installs silently).
 void expectOutcome(const RunResult& r, const String& expected, const char* what) {
     EXPECT_EQ(r.exitCode, 1) << what;
     if (expected.empty()) {
@@ -226,7 +231,8 @@ TEST_F(PayloadRun, HeaderDamageGivesItsCode) {
              p.header.fileSizes = {kMaxFileSize};
              p.header.fileCount = 1;
          },
-         ""},
+         // The header takes the largest size; the empty archive then has no chunk for the file.
+         corrupt(61)},
         {"file size",
          [](Parts& p) {
              p.header.fileSizes = {0, kMaxFileSize + 1};
