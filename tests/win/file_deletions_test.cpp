@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "pending_renames_support.h"
 #include "startup/installer_main.h"
 #include "startup/payload.h"
 #include "startup/script_reader.h"
@@ -25,9 +26,6 @@ namespace {
 using test::exists;
 using test::HeldFile;
 using test::ScratchFolder;
-
-constexpr const char* kSessionManager = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-constexpr const char* kPendingValue = "PendingFileRenameOperations";
 
 void writeBytes(const String& path, size_t size) {
     std::filesystem::create_directories(std::filesystem::path(path.c_str()).parent_path());
@@ -53,22 +51,11 @@ protected:
         savedInstallDir_ = startupState().options.installDir;
         setupScript().settings.productFlags = 0;
         startupState().options.installDir = scratch_.path();
-        RegistryKey key;
-        if (key.open(LocalMachine, kSessionManager, RegistryKey::ExistingOnly, RegistryKey::AccessRead) !=
-            RegistryKey::OpenFailed)
-            hadPending_ = key.readMultiText(kPendingValue, savedPending_);
     }
     void TearDown() override {
         setupScript().records.deletions = savedDeletions_;
         setupScript().settings.productFlags = savedFlags_;
         startupState().options.installDir = savedInstallDir_;
-        RegistryKey key(true);
-        if (key.open(LocalMachine, kSessionManager, RegistryKey::ExistingOnly) == RegistryKey::OpenFailed)
-            return;
-        if (hadPending_)
-            key.writeMultiText(kPendingValue, savedPending_);
-        else
-            key.deleteValue(kPendingValue);
     }
 
     void run(std::vector<FileDeletion> deletions) {
@@ -83,8 +70,7 @@ protected:
     std::vector<FileDeletion> savedDeletions_;
     uint64_t savedFlags_ = 0;
     String savedInstallDir_;
-    bool hadPending_ = false;
-    List<String> savedPending_;
+    test::SavedPendingRenames savedPending_;
 };
 
 TEST_F(FileDeletionsTest, PatternsRelativeToInstallDirEachFileOnce) {
@@ -168,13 +154,8 @@ TEST_F(FileDeletionsTest, HeldFileIsLoggedOrDeletedAtRestart) {
         << run_.operationLog.c_str();
     EXPECT_TRUE(run_.has(ProductFlag::RestartNeeded));
     EXPECT_TRUE(run_.errorLog.empty()) << run_.errorLog.c_str();
-    RegistryKey key;
-    List<String> pending;
-    ASSERT_NE(key.open(LocalMachine, kSessionManager, RegistryKey::ExistingOnly, RegistryKey::AccessRead),
-              RegistryKey::OpenFailed);
-    ASSERT_TRUE(key.readMultiText(kPendingValue, pending));
     bool listed = false;
-    for (const String& item : pending)
+    for (const String& item : test::pendingRenames())
         listed = listed || item.findText("held.dll", 0, String::FindNoCase) >= 0;
     EXPECT_TRUE(listed);
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "pending_renames_support.h"
 #include "platform/file_handle.h"
 #include "system/file_system.h"
 #include "system/registry.h"
@@ -20,32 +21,18 @@ namespace {
 
 using test::exists;
 using test::HeldFile;
+using test::kPendingValue;
+using test::kSessionManager;
+using test::pendingRenames;
 using test::readWholeFile;
 using test::ScratchFolder;
-
-constexpr const char* kSessionManager = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-constexpr const char* kPendingValue = "PendingFileRenameOperations";
 
 void writeText(const String& path, const std::string& text) {
     std::ofstream(path.c_str(), std::ios::binary) << text;
 }
 
-std::vector<String> pendingRenames() {
-    RegistryKey key;
-    RegistryValue value;
-    if (key.open(LocalMachine, kSessionManager, RegistryKey::ExistingOnly, RegistryKey::AccessRead) ==
-            RegistryKey::OpenFailed ||
-        !key.readValue(kPendingValue, value))
-        return {};
-    return splitPendingRenames(value.text);
-}
-
 void setPendingRenames(const std::vector<String>& items) {
-    RegistryKey key(true);
-    ASSERT_NE(key.open(LocalMachine, kSessionManager), RegistryKey::OpenFailed);
-    List<String> list;
-    for (const String& item : items) list.addTail(item);
-    ASSERT_TRUE(key.writeMultiText(kPendingValue, list));
+    ASSERT_TRUE(test::writePendingRenames(items));
 }
 
 // The pair index of a pending rename whose source is `path` (letter case ignored); -1 if none.
@@ -60,27 +47,8 @@ int pendingPairOf(const String& path) {
 // a test schedules happens at the next start of the test system.
 class PendingOperationsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        RegistryKey key;
-        RegistryValue value;
-        hadPending_ = key.open(LocalMachine, kSessionManager, RegistryKey::ExistingOnly,
-                               RegistryKey::AccessRead) != RegistryKey::OpenFailed &&
-                      key.readValue(kPendingValue, value);
-        savedPending_ = splitPendingRenames(value.text);
-    }
-    void TearDown() override {
-        if (hadPending_) {
-            setPendingRenames(savedPending_);
-        } else {
-            RegistryKey key(true);
-            if (key.open(LocalMachine, kSessionManager, RegistryKey::ExistingOnly) != RegistryKey::OpenFailed)
-                key.deleteValue(kPendingValue);
-        }
-    }
-
     ScratchFolder scratch_{"pending"};
-    bool hadPending_ = false;
-    std::vector<String> savedPending_;
+    test::SavedPendingRenames savedPending_;
 };
 
 TEST_F(PendingOperationsTest, DeleteFileFlags) {

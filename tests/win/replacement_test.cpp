@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "pending_renames_support.h"
 #include "platform/file_handle.h"
 #include "platform/system_paths.h"
 #include "startup/payload.h"
@@ -26,22 +27,9 @@ using test::HeldFile;
 using test::readWholeFile;
 using test::ScratchFolder;
 
-constexpr const char* kSessionManager = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-constexpr const char* kPendingValue = "PendingFileRenameOperations";
 constexpr const char* kCouldNotWrite = "Could not write";
 // The entry's attribute mask without the archive bit, which Wine reports for every file.
 constexpr uint32_t kMaskWithoutArchive = 0x1107;
-
-bool readPending(std::vector<String>& items) {
-    RegistryKey key;
-    RegistryValue value;
-    if (key.open(LocalMachine, kSessionManager, RegistryKey::ExistingOnly, RegistryKey::AccessRead) ==
-            RegistryKey::OpenFailed ||
-        !key.readValue(kPendingValue, value))
-        return false;
-    items = splitPendingRenames(value.text);
-    return true;
-}
 
 void writeBytes(const String& path, const std::string& bytes) {
     std::ofstream(path.c_str(), std::ios::binary) << bytes;
@@ -67,21 +55,10 @@ protected:
         table.current = 0;
         savedFlags_ = setupScript().settings.productFlags;
         setupScript().settings.productFlags = 0;
-        hadPending_ = readPending(savedPending_);
     }
     void TearDown() override {
         setupScript().records.languages = savedLanguages_;
         setupScript().settings.productFlags = savedFlags_;
-        RegistryKey key(true);
-        if (key.open(LocalMachine, kSessionManager, RegistryKey::ExistingOnly) == RegistryKey::OpenFailed)
-            return;
-        if (hadPending_) {
-            List<String> list;
-            for (const String& item : savedPending_) list.addTail(item);
-            key.writeMultiText(kPendingValue, list);
-        } else {
-            key.deleteValue(kPendingValue);
-        }
     }
 
     void setFlag(ProductFlag f) { setupScript().settings.productFlags |= flagBit(f); }
@@ -97,8 +74,7 @@ protected:
     String sink_;
     LanguageTable savedLanguages_;
     uint64_t savedFlags_ = 0;
-    bool hadPending_ = false;
-    std::vector<String> savedPending_;
+    test::SavedPendingRenames savedPending_;
 };
 
 TEST_F(ReplacementTest, WrittenFileGetsStampAndMaskedAttributes) {
@@ -166,7 +142,7 @@ TEST_F(ReplacementTest, HeldFileThatExistedIsScheduledForRestart) {
     const String temp = log.substr(start, log.find('"', start) - start);
     EXPECT_EQ(readWholeFile(temp), "new contents");
     std::vector<String> items;
-    ASSERT_TRUE(readPending(items));
+    ASSERT_TRUE(test::readPendingRenames(items));
     bool found = false;
     for (size_t i = 0; i + 1 < items.size(); i += 2)
         found = found || (pendingRenamePath(items[i]).compareNoCase(temp.c_str()) == 0 &&
@@ -181,7 +157,7 @@ TEST_F(ReplacementTest, HeldNewFileIsReportedNotScheduled) {
     writeBytes(path, "someone else's");
     HeldFile held(path, scratch_ / "held.marker");
     std::vector<String> before;
-    readPending(before);
+    test::readPendingRenames(before);
     bool scheduled = true;
     EXPECT_FALSE(write(path, "data", FileStamp{}, -1, false, scheduled));
     EXPECT_FALSE(scheduled);
@@ -191,7 +167,7 @@ TEST_F(ReplacementTest, HeldNewFileIsReportedNotScheduled) {
         << sink_.c_str();
     EXPECT_FALSE(sink_.contains("registered"));
     std::vector<String> after;
-    readPending(after);
+    test::readPendingRenames(after);
     EXPECT_EQ(after, before);
 }
 

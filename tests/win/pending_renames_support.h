@@ -1,0 +1,64 @@
+// The system's list of pending renames in the Windows tests: read whole (its empty items, the
+// targets of pending deletions, included) and put back as it was when a test ends, so that nothing
+// a test schedules happens at the next start of the test system.
+#pragma once
+
+#include <vector>
+
+#include "core/list.h"
+#include "core/string.h"
+#include "system/registry.h"
+#include "uninstall/pending_operations_rules.h"
+
+namespace halvorn::test {
+
+constexpr const char* kSessionManager = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+constexpr const char* kPendingValue = "PendingFileRenameOperations";
+
+// The list's items; false when the value is missing.
+inline bool readPendingRenames(std::vector<String>& items) {
+    RegistryKey key;
+    RegistryValue value;
+    if (key.open(LocalMachine, kSessionManager, RegistryKey::ExistingOnly, RegistryKey::AccessRead) ==
+            RegistryKey::OpenFailed ||
+        !key.readValue(kPendingValue, value))
+        return false;
+    items = splitPendingRenames(value.text);
+    return true;
+}
+
+inline std::vector<String> pendingRenames() {
+    std::vector<String> items;
+    readPendingRenames(items);
+    return items;
+}
+
+inline bool writePendingRenames(const std::vector<String>& items) {
+    RegistryKey key(true);
+    if (key.open(LocalMachine, kSessionManager) == RegistryKey::OpenFailed) return false;
+    List<String> list;
+    for (const String& item : items) list.addTail(item);
+    return key.writeMultiText(kPendingValue, list);
+}
+
+class SavedPendingRenames {
+public:
+    SavedPendingRenames() { had_ = readPendingRenames(items_); }
+    ~SavedPendingRenames() {
+        if (had_) {
+            writePendingRenames(items_);
+            return;
+        }
+        RegistryKey key(true);
+        if (key.open(LocalMachine, kSessionManager, RegistryKey::ExistingOnly) != RegistryKey::OpenFailed)
+            key.deleteValue(kPendingValue);
+    }
+    SavedPendingRenames(const SavedPendingRenames&) = delete;
+    SavedPendingRenames& operator=(const SavedPendingRenames&) = delete;
+
+private:
+    bool had_ = false;
+    std::vector<String> items_;
+};
+
+}  // namespace halvorn::test
