@@ -183,12 +183,12 @@ void deletionList(IO& io, std::vector<FileDeletion>& list) {
     if constexpr (IO::kReading) {
         list.clear();
         for (;;) {
-            String spec;
-            io.text(spec);
-            if (spec == kDeletionListEnd || !io.ok()) return;
+            String patterns;
+            io.text(patterns);
+            if (patterns == kDeletionListEnd || !io.ok()) return;
             if (!io.check(list.size() <= kDeletionLimit, kCodeTooManyDeletions)) return;
             list.push_back(FileDeletion{});
-            list.back().fileSpec = spec;
+            list.back().fileSpec = patterns;
             fieldsAfterSpec(io, list.back());
         }
     } else {

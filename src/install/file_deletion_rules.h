@@ -1,5 +1,5 @@
-// The decisions of the deletions phase that need no system: the lines and patterns of a file
-// specification, and whether a matched file meets a record's date or size condition.
+// The decisions of the deletions phase that need no system: the lines of a record's file patterns
+// with their folders, and whether a matched file meets a record's date or size condition.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 namespace halvorn {
 
-// One line of a file specification: absolute patterns whose last component may hold wildcards.
+// One line of a record's file patterns: absolute patterns whose last component may hold wildcards.
 struct DeletionLine {
     std::vector<String> patterns;
     bool recursive = false;  // the line ended in " /s": subfolders at any depth are searched too

@@ -1,4 +1,4 @@
-// The deletions phase's file specifications (lines, " /s", the line's folder, relative patterns)
+// The deletions phase's file patterns (lines, " /s", the line's folder, relative patterns)
 // and the date and size conditions.
 #include "install/file_deletion_rules.h"
 
@@ -9,9 +9,9 @@ namespace {
 
 const String kInstall = "C:\\Program Files\\Demo";
 
-TEST(FileDeletionRules, SpecificationLinesAndPatterns) {
+TEST(FileDeletionRules, PatternLinesAndTheirFolders) {
     struct Case {
-        const char* spec;
+        const char* patternText;
         std::vector<std::vector<String>> patterns;
         std::vector<bool> recursive;
     };
@@ -32,11 +32,11 @@ TEST(FileDeletionRules, SpecificationLinesAndPatterns) {
         {"", {}, {}},
     };
     for (const Case& c : cases) {
-        const std::vector<DeletionLine> lines = deletionLines(c.spec, kInstall);
-        ASSERT_EQ(lines.size(), c.patterns.size()) << c.spec;
+        const std::vector<DeletionLine> lines = deletionLines(c.patternText, kInstall);
+        ASSERT_EQ(lines.size(), c.patterns.size()) << c.patternText;
         for (size_t i = 0; i < lines.size(); ++i) {
-            EXPECT_EQ(lines[i].patterns, c.patterns[i]) << c.spec;
-            EXPECT_EQ(lines[i].recursive, c.recursive[i]) << c.spec;
+            EXPECT_EQ(lines[i].patterns, c.patterns[i]) << c.patternText;
+            EXPECT_EQ(lines[i].recursive, c.recursive[i]) << c.patternText;
         }
     }
 }

@@ -32,9 +32,9 @@ void writeBytes(const String& path, size_t size) {
     std::ofstream(path.c_str(), std::ios::binary) << std::string(size, 'x');
 }
 
-FileDeletion deletion(const char* spec, int condition = 0, const char* value = "", int32_t flags = 0) {
+FileDeletion deletion(const char* patterns, int condition = 0, const char* value = "", int32_t flags = 0) {
     FileDeletion d;
-    d.fileSpec = spec;
+    d.fileSpec = patterns;
     d.condition = static_cast<uint8_t>(condition);
     d.value = value;
     d.flags = flags;
