@@ -6,6 +6,7 @@
 #include "core/checksum.h"
 #include "core/message_format.h"
 #include "core/path.h"
+#include "format/registration.h"
 
 namespace halvorn {
 namespace {
@@ -216,11 +217,11 @@ bool sharedFileEntry(const ArchiveEntry& entry, const String& destination, Strin
         return false;
     out = destination;
     if ((entry.flags & kEntryPermanent) || kind == DestinationKind::SystemFile)
-        out.appendChar(' ');
+        out.appendChar(kKeptMark);
     else if (kind == DestinationKind::SystemComServer)
-        out.appendChar('^');
+        out.appendChar(kSelfRegisteringMark);
     else if (kind == DestinationKind::SystemTypeLibrary)
-        out.appendChar(static_cast<char>(0xA9));
+        out.appendChar(kTypeLibraryMark);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "core/message_format.h"
 #include "core/path.h"
 #include "core/version.h"
+#include "format/registration.h"
 #include "install/archive.h"
 #include "install/file_deletions.h"
 #include "install/install_log.h"
@@ -33,8 +34,6 @@
 
 namespace halvorn {
 namespace {
-
-constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 [[noreturn]] void stop() {
     ExitInstaller(1);
@@ -96,7 +95,7 @@ void checkMasterProduct(InstallRun& run) {
     RegistryKey key;
     bool installed = false;
     String location;
-    if (key.open(LocalMachine, join(String(kUninstallKey), master).c_str(), RegistryKey::ExistingOnly,
+    if (key.open(LocalMachine, join(String(kUninstallKeyPath), master).c_str(), RegistryKey::ExistingOnly,
                  RegistryKey::AccessRead) != RegistryKey::OpenFailed) {
         installed = key.valueExists("UninstallString") || key.valueExists("QuietUninstallString");
         location = key.readText("InstallLocation");
@@ -114,7 +113,7 @@ void findPreviousInstallation(InstallRun& run) {
     const ScriptSettings& s = run.settings();
     if (!s.has(ProductFlag::UninstallSupport)) return;
     RegistryKey key;
-    if (key.open(LocalMachine, join(String(kUninstallKey), s.uninstallName).c_str(),
+    if (key.open(LocalMachine, join(String(kUninstallKeyPath), s.uninstallName).c_str(),
                  RegistryKey::ExistingOnly, RegistryKey::AccessRead) != RegistryKey::OpenFailed) {
         run.previousLocation = key.readText("InstallLocation");
         run.previousVersion = key.readText("DisplayVersion");

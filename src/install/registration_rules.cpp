@@ -135,30 +135,4 @@ ExtraValue extraValue(const UninstallData& record, const String& expanded) {
     return v;
 }
 
-String withoutSharedFileMarker(String entry) {
-    entry.removeTrailing('^');
-    entry.removeTrailing(' ');
-    entry.removeTrailing(kTypeLibraryMark);
-    return entry;
-}
-
-std::vector<String> takeSharedFileNames(String& text) {
-    std::vector<String> names;
-    // An entry that is not quoted ends the walk: a damaged text lowers no counts it cannot name.
-    while (!text.empty() && text[0] == '"') {
-        const String name = withoutSharedFileMarker(text.takeQuotedAtom('"', 0));
-        if (name.empty()) break;
-        text.removeLeading(';');
-        names.push_back(name);
-    }
-    return names;
-}
-
-void appendSharedFilesEntry(String& text, const String& entry) {
-    if (!text.empty()) text.appendChar(';');
-    String quoted = entry;
-    quoted.replaceText("\"", "\"\"");
-    text.appendChar('"').append(quoted).appendChar('"');
-}
-
 }  // namespace halvorn

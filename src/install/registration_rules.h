@@ -7,13 +7,11 @@
 #include <vector>
 
 #include "core/string.h"
+#include "format/registration.h"
 #include "format/script_records.h"
 #include "format/script_settings.h"
 
 namespace halvorn {
-
-constexpr const char* kUninstallKeyPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-constexpr const char* kSharedDllsKeyPath = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
 
 // "UninstallString": the quoted uninstaller, a blank and the arguments; the quiet form has " /a "
 // between them.
@@ -70,16 +68,5 @@ struct ExtraValue {
 };
 // `expanded` is the record's value with the installer variables expanded.
 ExtraValue extraValue(const UninstallData& record, const String& expanded);
-
-// --- the SharedFiles text ---
-constexpr char kTypeLibraryMark = static_cast<char>(0xA9);
-// The value name of a shared-file entry: a trailing "^", then a trailing blank, then a trailing
-// 0xA9 removed, each at most once.
-String withoutSharedFileMarker(String entry);
-// Takes the entries of an earlier installation from the start of `text`, up to the first that is
-// empty without its marker, and returns their value names; `text` keeps what was not taken.
-std::vector<String> takeSharedFileNames(String& text);
-// Appends one entry (path and marker) in double quotes, after a ";" when the text is not empty.
-void appendSharedFilesEntry(String& text, const String& entry);
 
 }  // namespace halvorn

@@ -7,11 +7,10 @@
 
 #include "core/hash_table.h"
 #include "core/string.h"
+#include "format/registration.h"
 #include "format/script_records.h"
 #include "format/script_settings.h"
 #include "format/uninstall_data.h"
-// The registry paths the installation wrote to (kUninstallKeyPath, kSharedDllsKeyPath).
-#include "install/registration_rules.h"
 #include "system/registry.h"
 
 namespace halvorn {

@@ -37,23 +37,6 @@ std::vector<ProductFont> parseProductFonts(String text) {
     return fonts;
 }
 
-std::vector<SharedFileEntry> parseSharedFiles(String text) {
-    std::vector<SharedFileEntry> entries;
-    while (!text.empty()) {
-        SharedFileEntry entry;
-        entry.path = text.takeQuotedAtom('"', 0);
-        if (entry.path.empty()) break;
-        // The installer writes at most one marker; they are taken off in this order.
-        entry.selfRegistering = entry.path.removeTrailing(kSelfRegisteringMarker);
-        entry.kept = entry.path.removeTrailing(kKeptMarker);
-        entry.typeLibrary = entry.path.removeTrailing(kTypeLibraryMarker);
-        if (entry.path.empty()) break;
-        text.removeLeading(';');
-        entries.push_back(std::move(entry));
-    }
-    return entries;
-}
-
 SharedCountChange lowerSharedCount(int64_t count) {
     SharedCountChange change;
     if (count <= 0) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/string.h"
+#include "format/registration.h"
 #include "format/script_records.h"
 
 namespace halvorn {
@@ -19,19 +20,6 @@ struct ProductFont {
 };
 // The pairs of quoted items, up to the first pair that is missing, unquoted or empty.
 std::vector<ProductFont> parseProductFonts(String text);
-
-// One entry of "SharedFiles" with the marker the installation put behind its path.
-struct SharedFileEntry {
-    String path;
-    bool selfRegistering = false;  // "^": DllUnregisterServer before deletion
-    bool kept = false;             // " ": counted, never deleted
-    bool typeLibrary = false;      // 0xA9: unregistered before deletion
-};
-constexpr char kSelfRegisteringMarker = '^';
-constexpr char kKeptMarker = ' ';
-constexpr char kTypeLibraryMarker = static_cast<char>(0xA9);
-// The entries up to the first one that is not quoted or whose path is empty once its marker is gone.
-std::vector<SharedFileEntry> parseSharedFiles(String text);
 
 // What lowering a shared file's reference count does.
 struct SharedCountChange {

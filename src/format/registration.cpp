@@ -1,0 +1,56 @@
+#include "format/registration.h"
+
+namespace halvorn {
+namespace {
+
+// Takes the markers off in the order the installer's single marker is looked for.
+String stripMarker(String path, SharedFileEntry* marks) {
+    const bool selfRegistering = path.removeTrailing(kSelfRegisteringMark);
+    const bool kept = path.removeTrailing(kKeptMark);
+    const bool typeLibrary = path.removeTrailing(kTypeLibraryMark);
+    if (marks) {
+        marks->selfRegistering = selfRegistering;
+        marks->kept = kept;
+        marks->typeLibrary = typeLibrary;
+    }
+    return path;
+}
+
+}  // namespace
+
+bool takeSharedFileEntry(String& text, SharedFileEntry& out) {
+    if (text.empty() || text[0] != '"') return false;
+    SharedFileEntry entry;
+    entry.path = stripMarker(text.takeQuotedAtom('"', 0), &entry);
+    if (entry.path.empty()) return false;
+    text.removeLeading(';');
+    out = std::move(entry);
+    return true;
+}
+
+std::vector<SharedFileEntry> parseSharedFiles(String text) {
+    std::vector<SharedFileEntry> entries;
+    SharedFileEntry entry;
+    while (takeSharedFileEntry(text, entry)) entries.push_back(entry);
+    return entries;
+}
+
+std::vector<String> takeSharedFileNames(String& text) {
+    std::vector<String> names;
+    SharedFileEntry entry;
+    while (takeSharedFileEntry(text, entry)) names.push_back(entry.path);
+    return names;
+}
+
+String withoutSharedFileMarker(String entry) {
+    return stripMarker(std::move(entry), nullptr);
+}
+
+void appendSharedFilesEntry(String& text, const String& entry) {
+    if (!text.empty()) text.appendChar(';');
+    String quoted = entry;
+    quoted.replaceText("\"", "\"\"");
+    text.appendChar('"').append(quoted).appendChar('"');
+}
+
+}  // namespace halvorn

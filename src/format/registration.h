@@ -1,0 +1,48 @@
+// What an installation leaves in the registry for its uninstaller and for other products: where
+// the product's entry in the system's list of installed programs lives, the system's shared-file
+// counts, and the "SharedFiles" text that names the shared files this product counted. The
+// installer writes it and the uninstaller reads it through these definitions.
+//
+//   "SharedFiles"  entries separated by ";", each a path in double quotes (a quote inside is
+//                  doubled) with at most one marker as its last character inside the quotes:
+//                  "^" a self-registering component, 0xA9 a type library, a blank a file that is
+//                  counted but never deleted; no marker for a plain shared file
+#pragma once
+
+#include <vector>
+
+#include "core/string.h"
+
+namespace halvorn {
+
+constexpr const char* kUninstallKeyPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+constexpr const char* kSharedDllsKeyPath = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+
+constexpr char kSelfRegisteringMark = '^';
+constexpr char kKeptMark = ' ';
+constexpr char kTypeLibraryMark = static_cast<char>(0xA9);
+
+// One entry of "SharedFiles": its path and the marker behind it.
+struct SharedFileEntry {
+    String path;
+    bool selfRegistering = false;  // "^": DllUnregisterServer before deletion
+    bool kept = false;             // " ": counted, never deleted
+    bool typeLibrary = false;      // 0xA9: unregistered before deletion
+};
+
+// Takes the entry at the start of `text` (and one ";" after it). False when the text does not
+// start with a quoted entry (`text` stays as it is), or when the entry's path is empty once the
+// marker is gone (that entry is taken away): a damaged text names no file it cannot name whole.
+bool takeSharedFileEntry(String& text, SharedFileEntry& out);
+// Every entry up to the first that cannot be taken.
+std::vector<SharedFileEntry> parseSharedFiles(String text);
+// The paths (the count value names) of the entries taken from the start of `text`; `text` keeps
+// what was not taken.
+std::vector<String> takeSharedFileNames(String& text);
+// The value name of an entry: a trailing "^", then a trailing blank, then a trailing 0xA9
+// removed, each at most once.
+String withoutSharedFileMarker(String entry);
+// Appends one entry (path and marker) in double quotes, after a ";" when the text is not empty.
+void appendSharedFilesEntry(String& text, const String& entry);
+
+}  // namespace halvorn
