@@ -3,7 +3,6 @@
 #include "builder/inspect.h"
 
 #include <algorithm>
-#include <deque>
 #include <fstream>
 #include <iomanip>
 #include <iterator>
@@ -16,6 +15,7 @@
 #include "format/pe_image.h"
 #include "format/script_records.h"
 #include "format/script_settings.h"
+#include "install/archive_rules.h"
 
 namespace halvorn::builder {
 namespace {
@@ -215,51 +215,6 @@ void printRecords(Printer& p, const ScriptRecords& r) {
     }
 }
 
-// The decoded chunks as the stub queues them: an entry is taken only when its 4-byte prefix lies
-// in the current segment and all its bytes are queued.
-class ChunkQueue {
-public:
-    void push(std::vector<uint8_t> segment) { segments_.push_back(std::move(segment)); }
-    bool take(std::vector<uint8_t>& entry) {
-        while (!segments_.empty() && position_ >= segments_.front().size()) {
-            segments_.pop_front();
-            position_ = 0;
-        }
-        if (segments_.empty() || segments_.front().size() - position_ < 4) return false;
-        const uint8_t* p = segments_.front().data() + position_;
-        const int32_t length =
-            static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
-        size_t queued = segments_.front().size() - position_ - 4;
-        for (size_t i = 1; i < segments_.size(); ++i) queued += segments_[i].size();
-        if (length < 0 || queued < static_cast<size_t>(length)) return false;
-        position_ += 4;
-        entry.clear();
-        size_t need = static_cast<size_t>(length);
-        while (need > 0) {
-            if (position_ >= segments_.front().size()) {
-                segments_.pop_front();
-                position_ = 0;
-                continue;
-            }
-            const size_t n = std::min(need, segments_.front().size() - position_);
-            entry.insert(entry.end(), segments_.front().begin() + static_cast<std::ptrdiff_t>(position_),
-                         segments_.front().begin() + static_cast<std::ptrdiff_t>(position_ + n));
-            position_ += n;
-            need -= n;
-        }
-        return true;
-    }
-    bool empty() const {
-        size_t left = 0;
-        for (size_t i = 0; i < segments_.size(); ++i) left += segments_[i].size() - (i == 0 ? position_ : 0);
-        return left == 0;
-    }
-
-private:
-    std::deque<std::vector<uint8_t>> segments_;
-    size_t position_ = 0;
-};
-
 int inspectArchive(Printer& p, const uint8_t* archive, int64_t length, const PayloadHeader& h,
                    const ScriptSettings& s) {
     const bool verify = s.has(ProductFlag::VerifyChecksums);
@@ -271,12 +226,13 @@ int inspectArchive(Printer& p, const uint8_t* archive, int64_t length, const Pay
     if (checksum != h.archiveChecksum) return kCodeArchiveChecksum;
 
     p.heading("Files (" + std::to_string(h.fileCount) + ")");
+    // The installer's own queue, so that inspect takes entries exactly as the installer does.
     ChunkQueue queue;
     int64_t position = 0;
     int64_t left = length;
     int chunks = 0;
     for (int32_t i = 0; i < h.fileCount; ++i) {
-        std::vector<uint8_t> frame;
+        ByteView frame;
         while (!queue.take(frame)) {
             ByteReader reader(archive + position,
                               static_cast<size_t>(std::min<int64_t>(left, kChunkHeaderSize)));
@@ -300,7 +256,7 @@ int inspectArchive(Printer& p, const uint8_t* archive, int64_t length, const Pay
             left -= chunk.storedSize;
             ++chunks;
         }
-        ByteReader reader(frame.data(), frame.size());
+        ByteReader reader(frame.data, frame.size);
         ArchiveEntry e;
         if (!readArchiveEntry(reader, e, h.fileSizes[static_cast<size_t>(i)])) return reader.failure();
         if (!destinationKindValid(e.kind)) return kCodeBadDestinationKind;
