@@ -38,3 +38,23 @@ function(halvorn_needs_wine)
     set_tests_properties(${ARGN} PROPERTIES FIXTURES_REQUIRED wine)
   endif()
 endfunction()
+
+# A subsystem folder of the engine: its *_rules.cpp files hold pure decisions and form a portable
+# library NAME_rules (built everywhere, unit-tested natively, linked against RULES_DEPENDS); the
+# other files form the Windows library NAME, which depends on the rules and on DEPENDS.
+function(halvorn_subsystem name)
+  cmake_parse_arguments(ARG "" "" "RULES_DEPENDS;DEPENDS" ${ARGN})
+  file(GLOB rule_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_rules.cpp)
+  if(rule_sources)
+    halvorn_library(${name}_rules SOURCES ${rule_sources} DEPENDS ${ARG_RULES_DEPENDS})
+  else()
+    add_library(${name}_rules INTERFACE)
+  endif()
+  if(HALVORN_WINDOWS)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    if(rule_sources)
+      list(REMOVE_ITEM sources ${rule_sources})
+    endif()
+    halvorn_library(${name} SOURCES ${sources} DEPENDS ${name}_rules ${ARG_DEPENDS})
+  endif()
+endfunction()
