@@ -271,14 +271,7 @@ void chooseInstallDirectory(InstallRun& run) {
     ScriptSettings& s = run.settings();
     String& dir = installDir();
     if (s.defaultInstallDir.startsWithNoCase("HKLM\\") || s.defaultInstallDir.startsWithNoCase("HKCU\\")) {
-        const uint32_t root = s.defaultInstallDir.startsWithNoCase("HKLM\\") ? LocalMachine : CurrentUser;
-        String keyPath, valueName;
-        splitLastComponent(s.defaultInstallDir.substr(5), keyPath, valueName);
-        RegistryKey key;
-        dir.clear();
-        if (key.open(root, keyPath.c_str(), RegistryKey::ExistingOnly, RegistryKey::AccessRead) !=
-            RegistryKey::OpenFailed)
-            dir = key.readText(valueName.c_str());
+        dir = readPathValue((String("\\") + s.defaultInstallDir).c_str());
         if (dir.empty()) {
             errorBoxFormat("Failed to obtain installation directory from \"%s\"",
                            s.defaultInstallDir.c_str());
@@ -312,8 +305,8 @@ void runScriptBatch(InstallRun& run, const String& batch, bool hidden, const cha
 
 // Phase 33: folders of the run that stayed empty.
 void removeIfEmpty(String path) {
-    if (path.length() > 3) path.removeTrailing('\\');
-    if (path.length() > 3) platform::removeDirectory(path.c_str());
+    path.removeTrailing('\\');
+    if (path.length() > 3) removeFolder(path);
 }
 
 }  // namespace
@@ -394,13 +387,11 @@ void runInstallation(File& ownFile) {
     setStatus(32);
     setProgress(95);
 
-    // 20-22: shortcuts, generated files and registry work join with their phases.
+    // 20-22: shortcuts, generated files and registry work join with their phases (progress 97 to 99).
     if (s.has(ProductFlag::UninstallSupport)) {
         run.uninstallerPath = join(run.dataFolder, s.uninstallerName);
         run.uninstallArgs = String("/u:\"") + s.uninstallName + "\"";
     }
-    setProgress(97);
-    setProgress(98);
     setProgress(99);
 
     // 23-25: the uninstall registration and Uninstall.DAT.
