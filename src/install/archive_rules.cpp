@@ -73,12 +73,22 @@ bool ChunkQueue::gathering(size_t frameEnd) const {
     return !first.owned.empty() && first.data == first.owned.data() && first.owned.capacity() >= frameEnd;
 }
 
+namespace {
+// How far beyond the bytes already queued the buffer of an entry that crosses chunks is reserved:
+// at most a few decoded chunks.
+constexpr size_t kGatherReserveAhead = size_t{64} << 20;
+}  // namespace
+
 void ChunkQueue::gather(size_t frameSize) {
     Segment& first = segments_.front();
     if (first.owned.empty()) return;  // bytes held elsewhere cost nothing to keep
     if (!gathering(position_ + frameSize)) {
         std::vector<uint8_t> buffer;
-        buffer.reserve(frameSize);
+        // The length comes from the archive: room is made for what can soon arrive, not for
+        // whatever a damaged prefix claims (the buffer still grows to a real entry's size).
+        size_t queued = 0;
+        for (const Segment& segment : segments_) queued += segment.size;
+        buffer.reserve(std::min(frameSize, queued + kGatherReserveAhead));
         buffer.assign(first.data + position_, first.data + first.size);
         first.owned = std::move(buffer);
         position_ = 0;
