@@ -141,6 +141,11 @@ void fieldsAfterClassName(IO& io, AutoCloseEntry& r) {
     io.u8(r.when);
 }
 
+// The first entry marked `when` whose class name or title (each only when not empty) equals the
+// window's exactly; -1 when none does.
+int matchingWindowEntry(const std::vector<AutoCloseEntry>& entries, uint8_t when, const String& className,
+                        const String& title);
+
 // The texts of every language: names, then per string id one text per language.
 struct LanguageTable {
     std::vector<String> names;

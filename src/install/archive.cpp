@@ -9,17 +9,18 @@
 #include "core/fatal.h"
 #include "core/path.h"
 #include "install/archive_rules.h"
+#include "install/folder_rights.h"
 #include "install/replacement.h"
+#include "operations/pending_operations.h"
 #include "platform/system_paths.h"
 #include "startup/payload.h"
 #include "startup/script_reader.h"
-#include "startup/user_messages.h"
+#include "startup/session.h"
 #include "startup/variables.h"
 #include "system/file.h"
 #include "system/file_system.h"
 #include "system/system_folders.h"
-#include "uninstall/batch_runner.h"
-#include "uninstall/pending_operations.h"
+#include "ui/user_messages.h"
 
 namespace halvorn {
 namespace {
@@ -27,33 +28,18 @@ namespace {
 constexpr int kCodeVolumeUnreadable = 50;
 constexpr uint32_t kOpenVolume = File::OpenExisting | File::NoWrite | File::ShareRead;  // 0x111
 
-// The archive data from loadArchive to the end of the file phase. It stays in the mapped image
-// when the installer holds all of it; otherwise it is gathered in `buffer`.
-struct ArchiveData {
-    const uint8_t* data = nullptr;
-    int64_t length = 0;
-    std::vector<uint8_t> buffer;
-    int64_t position = 0;   // of the next chunk
-    int64_t remaining = 0;  // bytes after `position`
-};
-
-ArchiveData& archiveData() {
-    static ArchiveData a;
-    return a;
-}
-
 int32_t littleEndian32(const uint8_t* p) {
     return static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
 }
 
 // Opens the volume file at `path` carrying `expectedId`, asking the user until it is there.
 // Returns its size.
-int32_t openVolume(File& file, const String& path, int volume, int32_t expectedId) {
+int32_t openVolume(Session& session, File& file, const String& path, int volume, int32_t expectedId) {
     for (int attempts = 0;;) {
         if (attempts > 0) {
-            const String question =
-                volumeQuestion(LanguageString(26), LanguageString(30), volume, driveLetter(path), attempts);
-            if (!askOkCancel(question, LanguageString(27))) confirmCancel();
+            const String question = volumeQuestion(LanguageString(session, 26), LanguageString(session, 30),
+                                                   volume, driveLetter(path), attempts);
+            if (!askOkCancel(session, question, LanguageString(session, 27))) confirmCancel(session);
         }
         if (file.open(path, kOpenVolume) != FileErrorCode::Success) {
             ++attempts;
@@ -71,42 +57,46 @@ int32_t openVolume(File& file, const String& path, int volume, int32_t expectedI
 }
 
 // Appends the volume files 2, 3, ... to `a.buffer` after the `loaded` bytes already there.
-void loadVolumes(ArchiveData& a, int64_t loaded, const ScriptSettings& settings) {
+void loadVolumes(Session& session, ArchiveData& a, int64_t loaded) {
+    const ScriptSettings& settings = session.settings();
     const String folder = programFolder();
     int volume = 1;
     int32_t expectedId = settings.firstVolumeId;
     while (loaded < a.length) {
-        setProgress(volumeProgress(loaded, a.length));
+        setProgress(session, volumeProgress(loaded, a.length));
         ++volume;
         const String path =
             join(folder, String::formatted("%s%d.VOV", settings.volumeBaseName.c_str(), volume));
         File file;
-        const int32_t size = openVolume(file, path, volume, expectedId);
+        const int32_t size = openVolume(session, file, path, volume, expectedId);
         ++expectedId;
         // What a volume holds beyond the missing bytes is ignored.
         const auto count = static_cast<int32_t>(std::min<int64_t>(size - 4, a.length - loaded));
-        if (!file.read(a.buffer.data() + loaded, count)) ReportCorruptInstaller(kCodeVolumeUnreadable);
+        if (!file.read(a.buffer.data() + loaded, count))
+            ReportCorruptInstaller(session, kCodeVolumeUnreadable);
         loaded += count;
     }
 }
 
 // Decodes the chunk at the read position onto the queue.
-void queueNextChunk(ArchiveData& a, ChunkQueue& queue, const InstallRun& run) {
-    setStatus(29);
+void queueNextChunk(InstallRun& run, ChunkQueue& queue) {
+    Session& session = run.session;
+    ArchiveData& a = run.archive;
+    setStatus(session, 29);
     ByteReader reader(a.data + a.position,
                       static_cast<size_t>(std::min<int64_t>(a.remaining, kChunkHeaderSize)));
     ArchiveChunkHeader chunk;
     fields(reader, chunk, a.remaining - kChunkHeaderSize);
-    if (!reader.ok()) ReportCorruptInstaller(reader.failure());
+    if (!reader.ok()) ReportCorruptInstaller(session, reader.failure());
     a.position += kChunkHeaderSize;
     a.remaining -= kChunkHeaderSize;
     const uint8_t* stored = a.data + a.position;
     if (run.has(ProductFlag::VerifyChecksums) && BlockChecksum(stored, chunk.storedSize) != chunk.checksum)
-        ReportCorruptInstaller(kCodeChunkChecksum);
+        ReportCorruptInstaller(session, kCodeChunkChecksum);
     if (run.has(ProductFlag::CompressedArchive)) {
         std::vector<uint8_t> decoded;
         if (!DecompressBlock(stored, static_cast<size_t>(chunk.storedSize), decoded))
-            ReportCorruptInstaller(kCodeChunkDoesNotDecompress);
+            ReportCorruptInstaller(session, kCodeChunkDoesNotDecompress);
         queue.push(std::move(decoded));
     } else {
         // Plain chunks are read where they lie.
@@ -122,21 +112,22 @@ bool isListedKind(int32_t kind) {
 
 }  // namespace
 
-uint64_t requiredSpace(char driveLetterValue) {
+uint64_t requiredSpace(const Session& session, char driveLetterValue) {
     const char letter = asciiUpper(driveLetterValue);
     const int64_t cluster =
         letter >= 'A' && letter <= 'Z' ? clusterSize(String::formatted("%c:\\", letter)) : int64_t{-1};
-    return clusterRoundedSpace(payload().header.fileSizes, cluster);
+    return clusterRoundedSpace(session.payload.header.fileSizes, cluster);
 }
 
 void loadArchive(InstallRun& run) {
-    const Payload& p = run.payload;
+    Session& session = run.session;
+    const Payload& p = session.payload;
     const ScriptSettings& settings = run.settings();
-    ArchiveData& a = archiveData();
+    ArchiveData& a = run.archive;
     a = ArchiveData();
     a.length = p.header.archiveLength;
-    setStatus(8);
-    setProgress(2);
+    setStatus(session, 8);
+    setProgress(session, 2);
 
     int64_t available = 0;
     if (!settings.archiveFromFile) {
@@ -151,24 +142,24 @@ void loadArchive(InstallRun& run) {
         }
     } else {
         const int64_t start = static_cast<int64_t>(p.section.rawOffset) + p.archiveOffset;
-        available = std::clamp<int64_t>(run.ownFile.size64() - start, 0, a.length);
+        available = std::clamp<int64_t>(session.ownFile.size64() - start, 0, a.length);
         a.buffer.resize(static_cast<size_t>(a.length));
         if (available > 0 &&
-            (start > 0x7FFFFFFF || !run.ownFile.readAt(a.buffer.data(), static_cast<int32_t>(available),
-                                                       static_cast<int32_t>(start))))
+            (start > 0x7FFFFFFF || !session.ownFile.readAt(a.buffer.data(), static_cast<int32_t>(available),
+                                                           static_cast<int32_t>(start))))
             fatalText("Error code 2: failed to read archive data");
     }
-    if (available < a.length) loadVolumes(a, available, settings);
+    if (available < a.length) loadVolumes(session, a, available);
     if (!a.buffer.empty() || a.length == 0) a.data = a.buffer.data();
 
-    waitForStep(settings.minimumStepTime);
-    setStatus(62);
-    setProgress(21);
+    waitForStep(session, settings.minimumStepTime);
+    setStatus(session, 62);
+    setProgress(session, 21);
     if (BlockChecksum(a.data, static_cast<int32_t>(a.length)) != p.header.archiveChecksum)
-        ReportCorruptInstaller(kCodeArchiveChecksum);
-    waitForStep(settings.minimumStepTime);
-    setStatus(54);
-    setProgress(25);
+        ReportCorruptInstaller(session, kCodeArchiveChecksum);
+    waitForStep(session, settings.minimumStepTime);
+    setStatus(session, 54);
+    setProgress(session, 25);
     a.position = 0;
     a.remaining = a.length;
 }
@@ -181,13 +172,14 @@ void prepareFolders(InstallRun& run) {
         if (run.has(ProductFlag::OpenSharedDirRights))
             grantFolderRights(settings.sharedPath, settings.productFlags, run.operationLog);
     }
-    setProgress(26);
+    setProgress(run.session, 26);
 }
 
 void extractFiles(InstallRun& run) {
-    const PayloadHeader& header = run.payload.header;
+    Session& session = run.session;
+    const PayloadHeader& header = session.payload.header;
     const ScriptSettings& settings = run.settings();
-    ArchiveData& a = archiveData();
+    ArchiveData& a = run.archive;
     const String installDir = run.installDir();
 
     run.uninstallFiles.clear();
@@ -203,25 +195,26 @@ void extractFiles(InstallRun& run) {
     ChunkQueue queue;
     String lastFolder;
     for (int32_t i = 0; i < header.fileCount; ++i) {
-        setProgress(entryProgress(i, header.fileCount));
+        setProgress(session, entryProgress(i, header.fileCount));
         ByteView frame;
-        while (!queue.take(frame)) queueNextChunk(a, queue, run);
+        while (!queue.take(frame)) queueNextChunk(run, queue);
 
         ArchiveEntry entry;
         ByteView data;
         if (const int code =
                 readArchiveEntryInPlace(frame, header.fileSizes[static_cast<size_t>(i)], entry, data))
-            ReportCorruptInstaller(code);
+            ReportCorruptInstaller(session, code);
         EntryDestination dest;
-        if (const int code = entryDestination(entry, folders, ExpandVariables, dest))
-            ReportCorruptInstaller(code);
+        if (const int code = entryDestination(
+                entry, folders, [&session](String& text) { ExpandVariables(session, text); }, dest))
+            ReportCorruptInstaller(session, code);
 
         String step = fileNamePart(entry.name);
         step.append(" >>> ").append(dest.path);
         if (run.has(ProductFlag::HideFileNames))
-            setStatus(54);
+            setStatus(session, 54);
         else
-            setStatusText(step);
+            setStatusText(session, step);
 
         String shared;
         if (sharedFileEntry(entry, dest.path, shared)) {
@@ -258,7 +251,7 @@ void extractFiles(InstallRun& run) {
                 // Files of one folder usually follow each other: the folder is made once.
                 if (folder != lastFolder && !createFolder(folder)) {
                     run.errorLog.appendFormat("%s %s\r\n%s\r\n\r\nNot installed: %s\r\n\r\n",
-                                              LanguageString(25).c_str(), folder.c_str(),
+                                              LanguageString(session, 25).c_str(), folder.c_str(),
                                               lastSystemErrorText().c_str(), dest.path.c_str());
                     continue;
                 }
@@ -284,11 +277,11 @@ void extractFiles(InstallRun& run) {
         String lowered = dest.path;
         run.installedFiles.set(lowered.toLower(), true);
     }
-    if (a.remaining != 0) ReportCorruptInstaller(kCodeArchiveLeftOver);
-    if (!queue.empty()) ReportCorruptInstaller(kCodeEntryBytesLeftOver);
-    setProgress(91);
+    if (a.remaining != 0) ReportCorruptInstaller(session, kCodeArchiveLeftOver);
+    if (!queue.empty()) ReportCorruptInstaller(session, kCodeEntryBytesLeftOver);
+    setProgress(session, 91);
     removePendingOperations(run.installedFiles, &run.operationLog);
-    setProgress(92);
+    setProgress(session, 92);
     a = ArchiveData();
 }
 

@@ -10,7 +10,7 @@
 namespace halvorn {
 
 // Bytes the archive's files occupy on the drive `driveLetter` (sizes rounded up to its clusters).
-uint64_t requiredSpace(char driveLetter);
+uint64_t requiredSpace(const Session& session, char driveLetter);
 // Builds the archive data and checks its checksum (progress 3 to 25).
 void loadArchive(InstallRun& run);
 // Creates the uninstall subfolder and the shared folder (progress 26).

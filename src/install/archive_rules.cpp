@@ -176,8 +176,8 @@ int readArchiveEntryInPlace(const ByteView& frame, int32_t dataLength, ArchiveEn
     return 0;
 }
 
-int entryDestination(ArchiveEntry& entry, const DestinationFolders& folders, void (*expand)(String&),
-                     EntryDestination& out) {
+int entryDestination(ArchiveEntry& entry, const DestinationFolders& folders,
+                     const std::function<void(String&)>& expand, EntryDestination& out) {
     if (!destinationKindValid(entry.kind)) return kCodeBadDestinationKind;
     const auto kind = static_cast<DestinationKind>(entry.kind);
     if (!entry.target.empty() && entry.target.find('\\') < 0) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "core/string.h"
@@ -80,8 +81,8 @@ struct EntryDestination {
 // The destination of `entry`. A target that is a bare file name renames the entry (`entry.name`
 // takes it and the target is cleared). `expand` replaces the installer variables of the target.
 // Returns 0 or code 110 for a kind that is not one of 0, 1, 4 to 9.
-int entryDestination(ArchiveEntry& entry, const DestinationFolders& folders, void (*expand)(String&),
-                     EntryDestination& out);
+int entryDestination(ArchiveEntry& entry, const DestinationFolders& folders,
+                     const std::function<void(String&)>& expand, EntryDestination& out);
 
 // The uninstaller's marker of a shared file (kinds 1, 6, 7, 8): blank for a permanent file or kind
 // 6, "^" for a COM server, 0xA9 for a type library, none for the shared folder. False for the

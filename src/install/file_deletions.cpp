@@ -5,12 +5,12 @@
 
 #include "core/path.h"
 #include "install/file_deletion_rules.h"
+#include "operations/pending_operations.h"
 #include "platform/system_paths.h"
 #include "startup/payload.h"
-#include "startup/user_messages.h"
 #include "startup/variables.h"
 #include "system/file_system.h"
-#include "uninstall/pending_operations.h"
+#include "ui/user_messages.h"
 
 namespace halvorn {
 namespace {
@@ -54,7 +54,7 @@ void deleteMatched(InstallRun& run, const FileDeletion& record, const String& pa
     // The record's value is read only now, so a record that matches nothing never judges it.
     const DeletionVerdict verdict =
         deletionVerdict(static_cast<int8_t>(record.condition), record.value, info.lastWriteTime, info.size);
-    if (verdict == DeletionVerdict::BadDate) ReportCorruptInstaller(kCodeBadDeletionDate);
+    if (verdict == DeletionVerdict::BadDate) ReportCorruptInstaller(run.session, kCodeBadDeletionDate);
     if (verdict == DeletionVerdict::Keep) return;
     clearAttributes(path, kReadOnlyHiddenSystem);
     if (deleteFile(path, 0)) {
@@ -80,13 +80,13 @@ void deleteMatched(InstallRun& run, const FileDeletion& record, const String& pa
 void runDeletions(InstallRun& run) {
     const String installDir = run.installDir();
     for (FileDeletion& record : run.records().deletions) {
-        ExpandVariables(record.fileSpec);
+        ExpandVariables(run.session, record.fileSpec);
         MatchList matches;
         for (const DeletionLine& line : deletionLines(record.fileSpec, installDir))
             for (const String& pattern : line.patterns) matches.search(pattern, line.recursive);
         for (const String& path : matches.paths()) deleteMatched(run, record, path);
     }
-    setProgress(27);
+    setProgress(run.session, 27);
 }
 
 }  // namespace halvorn

@@ -2,11 +2,11 @@
 // the end of the process.
 #pragma once
 
-#include "system/file.h"
+#include "startup/session.h"
 
 namespace halvorn {
 
 // Every end goes through ExitInstaller with exit code 1, the successful one too.
-[[noreturn]] void runInstallation(File& ownFile);
+[[noreturn]] void runInstallation(Session& session);
 
 }  // namespace halvorn

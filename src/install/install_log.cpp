@@ -8,13 +8,13 @@
 #include "platform/file_handle.h"
 #include "platform/process.h"
 #include "platform/system_info.h"
-#include "startup/installer_main.h"
 #include "startup/script_reader.h"
-#include "startup/user_messages.h"
+#include "startup/session.h"
 #include "system/file.h"
 #include "system/file_system.h"
 #include "system/processes.h"
 #include "ui/message_box.h"
+#include "ui/user_messages.h"
 
 namespace halvorn {
 namespace {
@@ -26,7 +26,7 @@ constexpr int kShowNormal = 1;
 }  // namespace
 
 String installLogPath(const InstallRun& run) {
-    return join(join(run.installDir(), run.script.settings.uninstallSubdir), kInstallLogName);
+    return join(join(run.installDir(), run.session.settings().uninstallSubdir), kInstallLogName);
 }
 
 bool appendToFile(const String& path, const String& text) {
@@ -49,17 +49,20 @@ bool appendToFile(const String& path, const String& text) {
 
 void writeInstallLog(InstallRun& run, bool reinstall, bool interactive, String errors) {
     ScriptSettings& s = run.settings();
-    const bool automatic = startupState().options.automaticMode;
+    Session& session = run.session;
+    const bool automatic = session.automatic();
     const bool hadErrors = !errors.empty();
     const String path = installLogPath(run);
     bool offerView = false;
     if (interactive && hadErrors) {
-        if (!automatic) offerView = askYesNo(fillMessage(LanguageString(40), {path}), LanguageString(41));
+        if (!automatic)
+            offerView = askYesNo(session, fillMessage(LanguageString(session, 40), {path}),
+                                 LanguageString(session, 41));
     } else if (interactive) {
-        const String sentence = LanguageString(43);
+        const String sentence = LanguageString(session, 43);
         // The completion message stands in for the summary dialog too, until that dialog exists.
         if (completionNotice(s, automatic) != CompletionNotice::None)
-            plainMessage(LanguageString(42), sentence, ui::ButtonsOk | ui::IconInformation);
+            plainMessage(session, LanguageString(session, 42), sentence, ui::ButtonsOk | ui::IconInformation);
         errors.append(sentence).append("\r\n\r\n");
     }
 
@@ -85,8 +88,8 @@ void viewInstallLog(InstallRun& run) {
     runProcess(String("notepad.exe \"") + path + "\"", 0);
 }
 
-long onInstallerCrash(const CrashRecord& record) {
-    InstallRun* run = currentInstallRun();
+long onInstallerCrash(const CrashRecord& record, void* context) {
+    auto* run = static_cast<InstallRun*>(context);
     if (!run) return 0;
     MemoryWriteStream report;
     platform::writeCrashReport(record, report);

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "core/string.h"
-#include "platform/crash_handler.h"
 #include "install/install_run.h"
+#include "platform/crash_handler.h"
 
 namespace halvorn {
 
@@ -14,8 +14,8 @@ String installLogPath(const InstallRun& run);
 bool appendToFile(const String& path, const String& text);
 void writeInstallLog(InstallRun& run, bool reinstall, bool interactive, String errors);
 void viewInstallLog(InstallRun& run);
-// The crash hook of an installation: once the run exists, the report goes into its log section.
-// Returns 0, so the system's own handling follows.
-long onInstallerCrash(const CrashRecord& record);
+// The crash hook of an installation: once the run is the crash context, the report goes into its
+// log section. Returns 0, so the system's own handling follows.
+long onInstallerCrash(const CrashRecord& record, void* context);
 
 }  // namespace halvorn

@@ -9,23 +9,28 @@
 #include "core/hash_table.h"
 #include "core/string.h"
 #include "format/uninstall_data.h"
-#include "startup/script_reader.h"
+#include "startup/session.h"
 
 namespace halvorn {
 
-struct Payload;
-class File;
+// The archive data from loadArchive to the end of the file phase. It stays in the mapped image
+// when the installer holds all of it; otherwise it is gathered in `buffer`.
+struct ArchiveData {
+    const uint8_t* data = nullptr;
+    int64_t length = 0;
+    std::vector<uint8_t> buffer;
+    int64_t position = 0;   // of the next chunk
+    int64_t remaining = 0;  // bytes after `position`
+};
 
 struct InstallRun {
-    InstallRun(SetupScript& s, Payload& p, File& own) : script(s), payload(p), ownFile(own) {}
+    explicit InstallRun(Session& s) : session(s) {}
 
-    SetupScript& script;
-    Payload& payload;
-    File& ownFile;  // the installer's own file, open for reading
+    Session& session;
 
-    ScriptSettings& settings() { return script.settings; }
-    ScriptRecords& records() { return script.records; }
-    bool has(ProductFlag f) const { return script.settings.has(f); }
+    ScriptSettings& settings() { return session.script.settings; }
+    ScriptRecords& records() { return session.script.records; }
+    bool has(ProductFlag f) const { return session.has(f); }
 
     // Written to Install.LOG at the end of the run; a non-empty error log means a partial failure.
     String operationLog;
@@ -33,10 +38,10 @@ struct InstallRun {
 
     std::vector<uint8_t> uninstallerImage;
 
-    // The installation directory lives in startupState().options.installDir, where the
-    // installer variables read it; these are derived from it once it is fixed.
-    String installDir() const;
-    String dataFolder;     // installation directory joined with UninstallSubdir
+    // The installation directory lives in the session, where the installer variables read it;
+    // these are derived from it once it is fixed.
+    const String& installDir() const { return session.installDir(); }
+    String dataFolder;       // installation directory joined with UninstallSubdir
     String uninstallerPath;  // data folder joined with UninstallerName
     String uninstallArgs;    // /u:"UninstallName"
 
@@ -71,10 +76,8 @@ struct InstallRun {
     // Texts of the association and firewall phases, for Uninstall.DAT.
     String associationText;
     String firewallText;
-};
 
-// The run of this process, once the driver has made it (null before).
-InstallRun* currentInstallRun();
-void setCurrentInstallRun(InstallRun* run);
+    ArchiveData archive;
+};
 
 }  // namespace halvorn

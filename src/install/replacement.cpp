@@ -4,13 +4,13 @@
 
 #include "core/path.h"
 #include "install/replacement_rules.h"
+#include "operations/pending_operations.h"
 #include "platform/file_handle.h"
 #include "platform/system_paths.h"
 #include "startup/payload.h"
 #include "startup/script_reader.h"
 #include "system/file.h"
 #include "system/file_system.h"
-#include "uninstall/pending_operations.h"
 
 namespace halvorn {
 namespace {
@@ -69,7 +69,7 @@ ReplacementDecision decideReplacement(InstallRun& run, const ArchiveEntry& entry
 bool writeInstalledFile(InstallRun& run, const String& path, const void* data, int32_t size,
                         const FileStamp& stamp, String& sink, int32_t attributes, bool existedBefore,
                         bool& scheduled) {
-    if (size < 0) ReportCorruptInstaller(kNegativeSizeCode);
+    if (size < 0) ReportCorruptInstaller(run.session, kNegativeSizeCode);
     scheduled = false;
     const bool verify = run.has(ProductFlag::VerifyWrites);
     bool written = false;
@@ -88,8 +88,8 @@ bool writeInstalledFile(InstallRun& run, const String& path, const void* data, i
                 written = true;
             } else if (countdown == 0) {
                 platform::setLastError(0);
-                sink.appendFormat("%s %s\r\n%s\r\n\r\n", LanguageString(31).c_str(), path.c_str(),
-                                  lastSystemErrorText().c_str());
+                sink.appendFormat("%s %s\r\n%s\r\n\r\n", LanguageString(run.session, 31).c_str(),
+                                  path.c_str(), lastSystemErrorText().c_str());
                 return false;
             }
             continue;
@@ -109,7 +109,7 @@ bool writeInstalledFile(InstallRun& run, const String& path, const void* data, i
     }
 
     String report;
-    report.appendFormat("\r\n%s %s\r\n", LanguageString(31).c_str(), path.c_str());
+    report.appendFormat("\r\n%s %s\r\n", LanguageString(run.session, 31).c_str(), path.c_str());
     bool tryRestart = existedBefore || run.has(ProductFlag::ReplaceNewFilesAtRestart);
     // A path without a drive letter (a network path) has no drive to test: it counts as present.
     const char letter = driveLetter(path);

@@ -4,6 +4,7 @@
 #include "core/path.h"
 #include "install/registration_rules.h"
 #include "install/replacement.h"
+#include "operations/uninstall_data_file.h"
 #include "platform/file_handle.h"
 #include "platform/system_paths.h"
 #include "startup/script_reader.h"
@@ -11,7 +12,6 @@
 #include "system/file.h"
 #include "system/processes.h"
 #include "system/registry.h"
-#include "uninstall/uninstall_data_file.h"
 
 namespace halvorn {
 namespace {
@@ -47,7 +47,7 @@ bool writeExtraValue(RegistryKey& key, const ExtraValue& v) {
 void writeExtraValues(InstallRun& run, RegistryKey& productKey) {
     for (const UninstallData& record : run.records().uninstallValues) {
         String expanded = record.value;
-        ExpandVariables(expanded);
+        ExpandVariables(run.session, expanded);
         const ExtraValue v = extraValue(record, expanded);
         bool written = false;
         if (v.keyPath.empty()) {
@@ -65,7 +65,7 @@ void writeExtraValues(InstallRun& run, RegistryKey& productKey) {
 }
 
 String installerPath(InstallRun& run) {
-    String path = run.ownFile.name();
+    String path = run.session.ownFile.name();
     if (!isAbsolutePath(path)) resolveRelative(path, currentDirectory());
     return path;
 }
@@ -78,7 +78,7 @@ RegistrationFacts registrationFacts(InstallRun& run) {
     f.installerPath = installerPath(run);
     f.fontText = run.fontText;
     f.sharedFilesText = run.sharedFilesText;
-    f.titleFallback = LanguageString(0);
+    f.titleFallback = LanguageString(run.session, 0);
     f.installDate = Date::today().format();
     f.estimatedBytes = run.requiredSpace;
     return f;
@@ -128,8 +128,10 @@ void registerUninstall(InstallRun& run) {
 
 void saveUninstallData(InstallRun& run) {
     if (!run.has(ProductFlag::UninstallSupport)) return;
-    if (writeUninstallData(run.dataFolder, run.uninstallFiles, run.associationText, run.firewallText)) return;
-    run.errorLog.appendFormat("%s %s\r\n%s\r\n\r\n", LanguageString(31).c_str(),
+    if (writeUninstallData(run.session, run.dataFolder, run.uninstallFiles, run.associationText,
+                           run.firewallText))
+        return;
+    run.errorLog.appendFormat("%s %s\r\n%s\r\n\r\n", LanguageString(run.session, 31).c_str(),
                               join(run.dataFolder, kUninstallDataFileName).c_str(),
                               lastSystemErrorText().c_str());
 }

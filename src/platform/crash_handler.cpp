@@ -1,8 +1,8 @@
 // Crash handling: catches what nothing else handled and turns it into a readable report.
 #include "platform/crash_handler.h"
 
-#include <windows.h>
 #include <tlhelp32.h>
+#include <windows.h>
 
 #include <atomic>
 #include <cstring>
@@ -14,7 +14,10 @@
 namespace halvorn::platform {
 namespace {
 
+// The process's one crash state: the callback and the one pointer it is handed (the install run,
+// whose logs the report joins). Everything else reaches the run through the session.
 CrashCallback g_callback = nullptr;
+std::atomic<void*> g_context{nullptr};
 std::atomic<bool> g_handling{false};
 DWORD g_mainThread = GetCurrentThreadId();
 
@@ -50,7 +53,7 @@ LONG WINAPI topLevelFilter(EXCEPTION_POINTERS* ep) {
     if (!g_callback || g_handling.exchange(true)) return EXCEPTION_CONTINUE_SEARCH;
     CrashRecord record;
     fillRecord(ep, record);
-    LONG verdict = g_callback(record);
+    LONG verdict = g_callback(record, g_context.load());
     g_handling = false;
     return verdict;
 }
@@ -58,8 +61,9 @@ LONG WINAPI topLevelFilter(EXCEPTION_POINTERS* ep) {
 // Reads memory of this process without faulting on unmapped pages.
 bool readMemory(uint64_t address, void* out, size_t size) {
     SIZE_T got = 0;
-    return ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<const void*>(static_cast<uintptr_t>(address)),
-                             out, size, &got) &&
+    return ReadProcessMemory(GetCurrentProcess(),
+                             reinterpret_cast<const void*>(static_cast<uintptr_t>(address)), out, size,
+                             &got) &&
            got == size;
 }
 
@@ -113,7 +117,8 @@ bool listWithProcessStatus(std::vector<ProcessModule>& out) {
         ModuleInfo mi{};
         char path[1024] = {}, base[1024] = {};
         if (!info(process, handles[i], &mi, sizeof mi)) return false;
-        if (!fileName(process, handles[i], path, 1023) || !baseName(process, handles[i], base, 1023)) return false;
+        if (!fileName(process, handles[i], path, 1023) || !baseName(process, handles[i], base, 1023))
+            return false;
         out.push_back({String(path), String(base), reinterpret_cast<uintptr_t>(mi.base), mi.size});
     }
     return !out.empty();
@@ -162,7 +167,8 @@ String frameName(const std::vector<ProcessModule>& modules, const Symbols& symbo
     return name;
 }
 
-void walkStack(const CrashRecord& r, const std::vector<ProcessModule>& modules, std::vector<StackFrame>& frames) {
+void walkStack(const CrashRecord& r, const std::vector<ProcessModule>& modules,
+               std::vector<StackFrame>& frames) {
     Symbols symbols;
 #if defined(_M_X64) || defined(__x86_64__)
     // 64-bit code keeps no frame-pointer chain: unwind with the image's unwind tables, starting
@@ -218,12 +224,17 @@ String ieVersion() {
 
 void installCrashHandler(CrashCallback callback) {
     g_callback = callback;
+    g_context = nullptr;
     // After a stack overflow the handler still needs stack of its own.
     using GuaranteeFn = BOOL(WINAPI*)(ULONG*);
     auto guarantee = reinterpret_cast<GuaranteeFn>(systemFunction("kernel32.dll", "SetThreadStackGuarantee"));
     ULONG reserve = 64 * 1024;
     if (guarantee) guarantee(&reserve);
     SetUnhandledExceptionFilter(topLevelFilter);
+}
+
+void setCrashContext(void* context) {
+    g_context = context;
 }
 
 bool listModules(std::vector<ProcessModule>& out) {

@@ -147,7 +147,7 @@ bool createTempFile(const char* directory, String& out) {
     return true;
 }
 
-bool moveFile(const char* from, const char* to) {
+bool systemMoveFile(const char* from, const char* to) {
     return MoveFileA(from, to) != 0;
 }
 

@@ -96,7 +96,7 @@ void setLastError(uint32_t error);
 
 // Creates an empty file with a unique name in `directory` and returns its path in `out`.
 bool createTempFile(const char* directory, String& out);
-bool moveFile(const char* from, const char* to);
+bool systemMoveFile(const char* from, const char* to);
 // kInvalidAttributes when the file cannot be queried.
 uint32_t fileAttributes(const char* path);
 

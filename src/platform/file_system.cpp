@@ -85,11 +85,11 @@ bool setFileAttributes(const char* path, uint32_t attributes) {
     return SetFileAttributesA(path, attributes) != 0;
 }
 
-bool deleteFile(const char* path) {
+bool systemDeleteFile(const char* path) {
     return DeleteFileA(path) != 0;
 }
 
-bool copyFile(const char* source, const char* target, bool failIfExists) {
+bool systemCopyFile(const char* source, const char* target, bool failIfExists) {
     return CopyFileA(source, target, failIfExists ? TRUE : FALSE) != 0;
 }
 

@@ -33,8 +33,8 @@ bool removeDirectory(const char* path);
 bool setCurrentDirectory(const char* path);
 bool currentDirectory(String& out);
 bool setFileAttributes(const char* path, uint32_t attributes);
-bool deleteFile(const char* path);
-bool copyFile(const char* source, const char* target, bool failIfExists);
+bool systemDeleteFile(const char* path);
+bool systemCopyFile(const char* source, const char* target, bool failIfExists);
 
 // The system's drive type of a root such as "C:\" (0 unknown, 1 no root directory, 2 removable,
 // 3 fixed, 4 network, 5 CD-ROM, 6 RAM disk).

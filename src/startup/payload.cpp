@@ -5,8 +5,8 @@
 #include "codec/block_decoder.h"
 #include "core/fatal.h"
 #include "platform/module_image.h"
-#include "startup/installer_main.h"
 #include "startup/script_reader.h"
+#include "startup/session.h"
 
 namespace halvorn {
 
@@ -45,26 +45,16 @@ String withCode(const String& message, int code) {
     return out;
 }
 
-void headerFailed(int code) {
-    if (code == kNewerEngineCode)
-        fatalText(engineVersionMessage(payload().header.engineVersion, startupState().caption).c_str());
-    ReportCorruptInstaller(code);
-}
-
 }  // namespace
 
-Payload& payload() {
-    static Payload p;
-    return p;
-}
-
-void ReportCorruptInstaller(int code) {
-    const String own = LanguageString(13);
+void ReportCorruptInstaller(Session& session, int code) {
+    const String own = LanguageString(session, 13);
     fatalText(withCode(own.empty() ? String(kCorruptInstaller) : own, code).c_str());
 }
 
-Payload& OpenPayload(File& file) {
-    Payload& p = payload();
+void OpenPayload(Session& session) {
+    File& file = session.ownFile;
+    Payload& p = session.payload;
     p.fileLength = file.size();
     const ReadAt readAt = [&file](uint32_t offset, void* buffer, uint32_t n) {
         return offset <= 0x7FFFFFFFu &&
@@ -72,10 +62,10 @@ Payload& OpenPayload(File& file) {
     };
     const int found = findSection(readAt, kPayloadSectionName, p.layout, p.section);
     if (found == kSectionMissing) fatalText(kNoInstallationData);
-    if (found != kSectionFound) ReportCorruptInstaller(found);
-    if (p.section.rawOffset == 0) ReportCorruptInstaller(kCodeSectionOffsetZero);
+    if (found != kSectionFound) ReportCorruptInstaller(session, found);
+    if (p.section.rawOffset == 0) ReportCorruptInstaller(session, kCodeSectionOffsetZero);
     if (p.section.rawOffset > 0x7FFFFFFFu || !file.seek(static_cast<int32_t>(p.section.rawOffset)))
-        ReportCorruptInstaller(kCodeSectionSeekFailed);
+        ReportCorruptInstaller(session, kCodeSectionSeekFailed);
 
     // The payload is read where the loader mapped it. The cursor is bounded by the mapped image,
     // so a header that claims more than the section holds meets zeros, never foreign memory.
@@ -85,35 +75,40 @@ Payload& OpenPayload(File& file) {
     p.mappedSize = p.mapped ? image.size - va : 0;
 
     ByteReader cursor(p.mapped, p.mappedSize);
-    cursor.setFailureHandler(&headerFailed);
-    readPayloadHeader(cursor, p.header);
+    if (!readPayloadHeader(cursor, p.header)) {
+        if (cursor.failure() == kNewerEngineCode)
+            fatalText(engineVersionMessage(p.header.engineVersion, session.caption).c_str());
+        ReportCorruptInstaller(session, cursor.failure());
+    }
     p.archiveOffset = archiveOffset(p.header);
 
     const size_t length = static_cast<size_t>(p.header.scriptLength);
     const size_t available = cursor.remaining() < length ? cursor.remaining() : length;
     p.script.assign(p.mapped + cursor.position(), p.mapped + cursor.position() + available);
     DescrambleScript(p.script, p.header.scriptKey);
-    if (!DecompressInPlace(p.script)) ReportCorruptInstaller(kCodeScriptDoesNotDecompress);
-    return p;
+    if (!DecompressInPlace(p.script)) ReportCorruptInstaller(session, kCodeScriptDoesNotDecompress);
 }
 
-std::vector<uint8_t> BuildUninstallerImage(File& file, const Payload& p, const ScriptSettings& settings) {
+std::vector<uint8_t> BuildUninstallerImage(Session& session) {
+    File& file = session.ownFile;
+    const Payload& p = session.payload;
+    const ScriptSettings& settings = session.settings();
     const uint32_t stubEnd = p.section.rawOffset;
     String bytes;
     if (stubEnd > 0x7FFFFFFFu || !file.readRange(bytes, 0, static_cast<int32_t>(stubEnd)))
-        ReportCorruptInstaller(kCodeStubUnreadable);
+        ReportCorruptInstaller(session, kCodeStubUnreadable);
     std::vector<uint8_t> image(bytes.data(), bytes.data() + bytes.length());
     bytes.clear();
     if (settings.has(ProductFlag::VerifyChecksums) &&
         stubChecksum(image.data(), image.size()) != p.header.stubChecksum)
-        ReportCorruptInstaller(kCodeStubChecksum);
+        ReportCorruptInstaller(session, kCodeStubChecksum);
 
     const int64_t afterSection = static_cast<int64_t>(stubEnd) + p.section.rawSize;
     const int64_t rest = static_cast<int64_t>(file.size()) - afterSection;
     if (rest > 0) {
         if (afterSection > 0x7FFFFFFF ||
             !file.readRange(bytes, static_cast<int32_t>(afterSection), static_cast<int32_t>(rest)))
-            ReportCorruptInstaller(kCodeTrailerUnreadable);
+            ReportCorruptInstaller(session, kCodeTrailerUnreadable);
         image.insert(image.end(), bytes.data(), bytes.data() + bytes.length());
     }
     removeSectionEntry(image, p.layout, p.section);

@@ -25,23 +25,21 @@ struct Payload {
     std::vector<uint8_t> script;  // the decompressed setup script
 };
 
-// The run's payload, filled by OpenPayload.
-Payload& payload();
+struct Session;
 
-// Finds the payload section of `file` (the installer's own file), checks the header and decodes
-// the script into payload().script. Never returns on failure: a damaged payload ends through
+// Finds the payload section of the session's own file, checks the header and decodes the script
+// into the session's payload. Never returns on failure: a damaged payload ends through
 // ReportCorruptInstaller, a missing section or a newer engine's payload through the fatal path.
-Payload& OpenPayload(File& file);
+void OpenPayload(Session& session);
 
 // Shows the damaged-installer message with `code` (language string 13 once the script defines
 // it, else the built-in text) and ends the run with exit code 1.
-[[noreturn]] void ReportCorruptInstaller(int code);
+[[noreturn]] void ReportCorruptInstaller(Session& session, int code);
 
 // The installer file without its payload section, to be written as the product's uninstaller:
 // the bytes before the section (stub checksum test with option bit 32), the bytes after it, the
 // headers without the section, and the script's uninstaller patch.
-std::vector<uint8_t> BuildUninstallerImage(File& file, const Payload& payload,
-                                           const ScriptSettings& settings);
+std::vector<uint8_t> BuildUninstallerImage(Session& session);
 
 // The message of an installer without payload section.
 extern const char* const kNoInstallationData;

@@ -4,8 +4,7 @@
 
 #include "core/path.h"
 #include "platform/system_paths.h"
-#include "startup/installer_main.h"
-#include "startup/payload.h"
+#include "startup/session.h"
 #include "startup/variables.h"
 #include "system/system_folders.h"
 #include "system/system_info.h"
@@ -15,12 +14,13 @@ namespace {
 
 constexpr const char* kX86Suffix = " (x86)";
 
-void applyStep(ScriptStep step, SetupScript& script) {
+void applyStep(ScriptStep step, Session& session) {
+    SetupScript& script = session.script;
     ScriptSettings& s = script.settings;
-    String& productName = startupState().options.productName;
+    String& productName = session.options.productName;
     switch (step) {
         case ScriptStep::OptionWord:
-            if (s.has(ProductFlag::Automatic)) startupState().options.automaticMode = true;
+            if (s.has(ProductFlag::Automatic)) session.options.automaticMode = true;
             script.fullScreenBackground = s.has(ProductFlag::FullScreenBackground);
             break;
         case ScriptStep::TitleItems:
@@ -34,7 +34,7 @@ void applyStep(ScriptStep step, SetupScript& script) {
             break;
         case ScriptStep::Description:
             if (s.productDescription.empty()) s.productDescription = productName;
-            setProductDescriptionVariable(s.productDescription);
+            session.variables.productDescription = s.productDescription;
             if (s.has(ProductFlag::Install64Bit)) {
                 script.install64BitRequested = true;
                 script.redirectionOff = disableFsRedirection(script.redirectionCookie);
@@ -45,21 +45,21 @@ void applyStep(ScriptStep step, SetupScript& script) {
             break;
         case ScriptStep::SharedPath:
             s.sharedPath = defaultSharedPath(s, productName, specialFolder(SpecialFolder::CommonFiles));
-            setSharedPathVariable(s.sharedPath);
+            session.variables.sharedPath = s.sharedPath;
             break;
         case ScriptStep::StartMenu:
             s.productStartMenu = defaultStartMenu(s, productName);
             break;
         case ScriptStep::DisplayVersion:
-            setDisplayVersionVariable(s.displayVersion);
+            session.variables.displayVersion = s.displayVersion;
             break;
         case ScriptStep::DefaultInstallDir:
-            s.defaultInstallDir =
-                defaultInstallDir(s, productName, windowsDirectory(),
-                                  specialFolder(SpecialFolder::ProgramFiles), &ExpandVariables);
+            s.defaultInstallDir = defaultInstallDir(
+                s, productName, windowsDirectory(), specialFolder(SpecialFolder::ProgramFiles),
+                [&session](String& text) { ExpandVariables(session, text); });
             break;
         case ScriptStep::UninstallSubdir:
-            setUninstallSubdirVariable(s.uninstallSubdir);
+            session.variables.uninstallSubdir = s.uninstallSubdir;
             break;
         case ScriptStep::UninstallName:
             if (s.uninstallName.isBlank()) s.uninstallName = productName;
@@ -70,11 +70,6 @@ void applyStep(ScriptStep step, SetupScript& script) {
 }
 
 }  // namespace
-
-SetupScript& setupScript() {
-    static SetupScript script;
-    return script;
-}
 
 String defaultSharedPath(const ScriptSettings& s, const String& productName, String commonFiles) {
     String path = s.sharedPath;
@@ -92,7 +87,7 @@ String defaultStartMenu(const ScriptSettings& s, const String& productName) {
 }
 
 String defaultInstallDir(const ScriptSettings& s, const String& productName, const String& windowsDir,
-                         String programFiles, void (*expand)(String&)) {
+                         String programFiles, const std::function<void(String&)>& expand) {
     String dir = s.defaultInstallDir;
     if (dir.empty()) {
         dir = productName;
@@ -107,24 +102,25 @@ String defaultInstallDir(const ScriptSettings& s, const String& productName, con
     return dir;
 }
 
-void readScriptSettings(ScriptReader& reader, SetupScript& script) {
-    reader.setFailureHandler(&ReportCorruptInstaller);
-    reader.setStepHandler([&script](ScriptStep step) { applyStep(step, script); });
-    fields(reader, script.settings);
+// A failed check stops the reader, so no step runs after it; the damage is reported at once.
+void readScriptSettings(Session& session, ScriptReader& reader) {
+    reader.setStepHandler([&session](ScriptStep step) { applyStep(step, session); });
+    fields(reader, session.script.settings);
+    if (!reader.ok()) ReportCorruptInstaller(session, reader.failure());
 }
 
-void readScriptRecords(ScriptReader& reader, SetupScript& script) {
-    reader.setFailureHandler(&ReportCorruptInstaller);
-    fields(reader, script.records);
+void readScriptRecords(Session& session, ScriptReader& reader) {
+    fields(reader, session.script.records);
+    if (!reader.ok()) ReportCorruptInstaller(session, reader.failure());
 }
 
-String LanguageString(int id) {
-    LanguageTable& table = setupScript().records.languages;
+String LanguageString(Session& session, int id) {
+    LanguageTable& table = session.script.records.languages;
     const String* stored = languageText(table, id);
     if (!stored) return String();
     // The replacement is stored, so each text is replaced once.
     String& text = const_cast<String&>(*stored);
-    ReplacePlaceholders(text);
+    ReplacePlaceholders(session, text);
     return text;
 }
 

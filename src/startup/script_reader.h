@@ -2,6 +2,8 @@
 // the texts of the current language.
 #pragma once
 
+#include <functional>
+
 #include "core/string.h"
 #include "format/script_records.h"
 #include "format/script_settings.h"
@@ -23,21 +25,20 @@ struct SetupScript {
     bool fullScreenBackground = true;
 };
 
-// The run's script.
-SetupScript& setupScript();
+struct Session;
 
 // Reads items 1 to 55 with their checks, defaults and processing (automatic mode, the product
 // name of /n:, SharedPath, ProductStartMenu, DefaultInstallDir with "<os>", "<master>" and
 // registry references, the 64-bit switch, the variables later texts are expanded with). A failed
 // check ends the run through ReportCorruptInstaller.
-void readScriptSettings(ScriptReader& reader, SetupScript& script);
+void readScriptSettings(Session& session, ScriptReader& reader);
 // Reads items 56 to 66: the record lists, the language table (its current language the last one
 // named "English") and the end marker.
-void readScriptRecords(ScriptReader& reader, SetupScript& script);
+void readScriptRecords(Session& session, ScriptReader& reader);
 
 // The text of the current language for a string id with "<product>", "<description>" and "<os>"
 // replaced; "" when the table has no such text (always before the table has been read).
-String LanguageString(int id);
+String LanguageString(Session& session, int id);
 
 // The pure defaults of the settings, given the folders they are resolved against.
 String defaultSharedPath(const ScriptSettings& s, const String& productName, String commonFiles);
@@ -45,6 +46,6 @@ String defaultStartMenu(const ScriptSettings& s, const String& productName);
 // `DefaultInstallDir` after "<os>" (replaced by `windowsDir`) and, through `expand`, the
 // variables; made absolute against `programFiles` unless it is "<master>" or a registry reference.
 String defaultInstallDir(const ScriptSettings& s, const String& productName, const String& windowsDir,
-                         String programFiles, void (*expand)(String&));
+                         String programFiles, const std::function<void(String&)>& expand);
 
 }  // namespace halvorn

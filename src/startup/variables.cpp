@@ -5,27 +5,11 @@
 #include "core/path.h"
 #include "platform/system_info.h"
 #include "platform/system_paths.h"
-#include "startup/installer_main.h"
+#include "startup/session.h"
 #include "system/system_folders.h"
 
 namespace halvorn {
 namespace {
-
-struct ScriptValues {
-    String sharedPath;
-    String displayVersion;
-    String uninstallSubdir;
-    String productDescription;
-};
-
-ScriptValues& scriptValues() {
-    static ScriptValues values;
-    return values;
-}
-
-const String& installDir() {
-    return startupState().options.installDir;
-}
 
 String installerPath() {
     String path;
@@ -50,7 +34,7 @@ String tempWithBackslash() {
     return tempDirectory() + "\\";
 }
 
-using ValueFn = String (*)();
+using ValueFn = String (*)(const Session&);
 
 struct Variable {
     const char* name;
@@ -58,85 +42,69 @@ struct Variable {
 };
 
 const Variable kVariables[] = {
-    {"%AppDataAllDir%", [] { return specialFolder(SpecialFolder::CommonAppData); }},
-    {"%AppDataDir%", [] { return specialFolder(SpecialFolder::AppData); }},
-    {"%BootDrive%", [] { return String::formatted("%c:", bootDriveLetter()); }},
-    {"%CommonDir%", [] { return specialFolder(SpecialFolder::CommonFiles); }},
-    {"%DesktopAllDir%", [] { return specialFolder(SpecialFolder::CommonDesktop); }},
-    {"%DesktopDir%", [] { return specialFolder(SpecialFolder::Desktop); }},
-    {"%DeviceDir%", [] { return specialFolder(SpecialFolder::DevicePath); }},
-    {"%DocumentAllDir%", [] { return specialFolder(SpecialFolder::CommonDocuments); }},
-    {"%DocumentDir%", [] { return specialFolder(SpecialFolder::Documents); }},
-    {"%FavoritesAllDir%", [] { return specialFolder(SpecialFolder::CommonFavorites); }},
-    {"%FavoritesDir%", [] { return specialFolder(SpecialFolder::Favorites); }},
-    {"%FontDir%", [] { return specialFolder(SpecialFolder::Fonts); }},
-    {"%Inetpub%", webServerParent},
-    {"%InstallDir%", [] { return installDir(); }},
+    {"%AppDataAllDir%", [](const Session&) { return specialFolder(SpecialFolder::CommonAppData); }},
+    {"%AppDataDir%", [](const Session&) { return specialFolder(SpecialFolder::AppData); }},
+    {"%BootDrive%", [](const Session&) { return String::formatted("%c:", bootDriveLetter()); }},
+    {"%CommonDir%", [](const Session&) { return specialFolder(SpecialFolder::CommonFiles); }},
+    {"%DesktopAllDir%", [](const Session&) { return specialFolder(SpecialFolder::CommonDesktop); }},
+    {"%DesktopDir%", [](const Session&) { return specialFolder(SpecialFolder::Desktop); }},
+    {"%DeviceDir%", [](const Session&) { return specialFolder(SpecialFolder::DevicePath); }},
+    {"%DocumentAllDir%", [](const Session&) { return specialFolder(SpecialFolder::CommonDocuments); }},
+    {"%DocumentDir%", [](const Session&) { return specialFolder(SpecialFolder::Documents); }},
+    {"%FavoritesAllDir%", [](const Session&) { return specialFolder(SpecialFolder::CommonFavorites); }},
+    {"%FavoritesDir%", [](const Session&) { return specialFolder(SpecialFolder::Favorites); }},
+    {"%FontDir%", [](const Session&) { return specialFolder(SpecialFolder::Fonts); }},
+    {"%Inetpub%", [](const Session&) { return webServerParent(); }},
+    {"%InstallDir%", [](const Session& s) { return s.installDir(); }},
     {"%InstallDrive%",
-     [] {
-         const char letter = leadingDriveLetter(installDir());
+     [](const Session& s) {
+         const char letter = leadingDriveLetter(s.installDir());
          return letter ? String::formatted("%c:", letter) : String();
      }},
-    {"%InstallerDir%", [] { return directoryPart(installerPath()); }},
+    {"%InstallerDir%", [](const Session&) { return directoryPart(installerPath()); }},
     {"%InstallerDrive%",
-     [] {
+     [](const Session&) {
          const char letter = leadingDriveLetter(installerPath());
          return letter ? String::formatted("%c", letter) : String();
      }},
-    {"%InstallerFilename%", [] { return fileNamePart(installerPath()); }},
-    {"%InstallerFilepath%", installerPath},
-    {"%MediaDir%", [] { return specialFolder(SpecialFolder::Media); }},
-    {"%ProgramsDir%", [] { return specialFolder(SpecialFolder::ProgramFiles); }},
-    {"%SharedDir%", [] { return scriptValues().sharedPath; }},
-    {"%SMProgramsAllDir%", [] { return specialFolder(SpecialFolder::CommonPrograms); }},
-    {"%SMProgramsDir%", [] { return specialFolder(SpecialFolder::Programs); }},
-    {"%StartMenuAllDir%", [] { return specialFolder(SpecialFolder::CommonStartMenu); }},
-    {"%StartMenuDir%", [] { return specialFolder(SpecialFolder::StartMenu); }},
-    {"%StartupAllDir%", [] { return specialFolder(SpecialFolder::CommonStartup); }},
-    {"%StartupDir%", [] { return specialFolder(SpecialFolder::Startup); }},
-    {"%SystemDir%", [] { return specialFolder(SpecialFolder::SystemDir); }},
-    {"%Temp%", tempWithBackslash},
-    {"%UninstallDir%", [] { return join(installDir(), scriptValues().uninstallSubdir); }},
-    {"%Version%", [] { return scriptValues().displayVersion; }},
-    {"%WinDir%", [] { return windowsDirectory(); }},
+    {"%InstallerFilename%", [](const Session&) { return fileNamePart(installerPath()); }},
+    {"%InstallerFilepath%", [](const Session&) { return installerPath(); }},
+    {"%MediaDir%", [](const Session&) { return specialFolder(SpecialFolder::Media); }},
+    {"%ProgramsDir%", [](const Session&) { return specialFolder(SpecialFolder::ProgramFiles); }},
+    {"%SharedDir%", [](const Session& s) { return s.variables.sharedPath; }},
+    {"%SMProgramsAllDir%", [](const Session&) { return specialFolder(SpecialFolder::CommonPrograms); }},
+    {"%SMProgramsDir%", [](const Session&) { return specialFolder(SpecialFolder::Programs); }},
+    {"%StartMenuAllDir%", [](const Session&) { return specialFolder(SpecialFolder::CommonStartMenu); }},
+    {"%StartMenuDir%", [](const Session&) { return specialFolder(SpecialFolder::StartMenu); }},
+    {"%StartupAllDir%", [](const Session&) { return specialFolder(SpecialFolder::CommonStartup); }},
+    {"%StartupDir%", [](const Session&) { return specialFolder(SpecialFolder::Startup); }},
+    {"%SystemDir%", [](const Session&) { return specialFolder(SpecialFolder::SystemDir); }},
+    {"%Temp%", [](const Session&) { return tempWithBackslash(); }},
+    {"%UninstallDir%", [](const Session& s) { return join(s.installDir(), s.variables.uninstallSubdir); }},
+    {"%Version%", [](const Session& s) { return s.variables.displayVersion; }},
+    {"%WinDir%", [](const Session&) { return windowsDirectory(); }},
 };
 constexpr int kVariableCount = static_cast<int>(sizeof kVariables / sizeof kVariables[0]);
 static_assert(kVariableCount == 33);
 
 }  // namespace
 
-void ExpandVariables(String& text) {
+void ExpandVariables(const Session& session, String& text) {
     for (const Variable& variable : kVariables) {
         // Only a name that occurs costs a lookup.
         if (text.findText(variable.name, 0, String::TextNoCase) < 0) continue;
-        const String value = variable.value();
+        const String value = variable.value(session);
         text.replaceText(variable.name, value.c_str(), String::TextNoCase);
     }
     String expanded = text;
     if (expandEnvironment(expanded)) text = expanded;
 }
 
-void ReplacePlaceholders(String& text) {
-    text.replaceText("<product>", startupState().options.productName.c_str(), String::TextNoCase);
-    text.replaceText("<description>", scriptValues().productDescription.c_str(), String::TextNoCase);
+void ReplacePlaceholders(const Session& session, String& text) {
+    text.replaceText("<product>", session.options.productName.c_str(), String::TextNoCase);
+    text.replaceText("<description>", session.variables.productDescription.c_str(), String::TextNoCase);
     if (text.findText("<os>", 0, String::TextNoCase) >= 0)
         text.replaceText("<os>", windowsDirectory().c_str(), String::TextNoCase);
-}
-
-void setSharedPathVariable(const String& sharedPath) {
-    scriptValues().sharedPath = sharedPath;
-}
-
-void setDisplayVersionVariable(const String& displayVersion) {
-    scriptValues().displayVersion = displayVersion;
-}
-
-void setUninstallSubdirVariable(const String& uninstallSubdir) {
-    scriptValues().uninstallSubdir = uninstallSubdir;
-}
-
-void setProductDescriptionVariable(const String& description) {
-    scriptValues().productDescription = description;
 }
 
 int variableCount() {
@@ -147,8 +115,14 @@ const char* variableName(int index) {
     return index >= 0 && index < kVariableCount ? kVariables[index].name : "";
 }
 
-String variableValue(int index) {
-    return index >= 0 && index < kVariableCount ? kVariables[index].value() : String();
+String variableValue(const Session& session, int index) {
+    return index >= 0 && index < kVariableCount ? kVariables[index].value(session) : String();
+}
+
+String variableValue(const Session& session, const char* name) {
+    for (const Variable& variable : kVariables)
+        if (compareNoCase(variable.name, name) == 0) return variable.value(session);
+    return String();
 }
 
 }  // namespace halvorn

@@ -6,22 +6,20 @@
 
 namespace halvorn {
 
+struct Session;
+
 // Replaces each installer variable (names matched ignoring case, in table order) by its value as
 // it is at this moment, then expands the system's environment variables.
-void ExpandVariables(String& text);
+void ExpandVariables(const Session& session, String& text);
 // Replaces "<product>", "<description>" and "<os>" (ignoring case).
-void ReplacePlaceholders(String& text);
-
-// Values that the setup script supplies once it is read.
-void setSharedPathVariable(const String& sharedPath);  // SharedPath after its processing
-void setDisplayVersionVariable(const String& displayVersion);
-void setUninstallSubdirVariable(const String& uninstallSubdir);
-void setProductDescriptionVariable(const String& description);
+void ReplacePlaceholders(const Session& session, String& text);
 
 // The table's names in order, for callers that pass the values on (the batch runner).
 int variableCount();
 const char* variableName(int index);
-// The current value of the variable at `index`.
-String variableValue(int index);
+// The current value of the variable at `index`; "" for an index outside the table.
+String variableValue(const Session& session, int index);
+// The current value of the variable `name` (ignoring case); "" for a name the table lacks.
+String variableValue(const Session& session, const char* name);
 
 }  // namespace halvorn

@@ -1,7 +1,7 @@
 // The stub's entry: harden DLL loading before anything else can load one, then run the installer.
 #include "platform/library.h"
 #include "platform/process.h"
-#include "startup/installer_main.h"
+#include "stub/installer_main.h"
 
 int main() {
     halvorn::platform::hardenDllSearch();

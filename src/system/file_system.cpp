@@ -23,12 +23,6 @@ constexpr uint32_t kAttributeDirectory = 0x10;
 constexpr uint32_t kOpenForReading = File::OpenExisting | File::NoWrite | File::ShareRead;      // 0x111
 constexpr uint32_t kOpenForStamping = File::OpenExisting | File::ShareRead | File::ShareWrite;  // 0x301
 
-bool plainDelete(const char* path, uint32_t) {
-    return platform::deleteFile(path);
-}
-
-TreeFileDeleter g_deleteFile = plainDelete;
-
 bool failWith(uint32_t error) {
     platform::setLastError(error);
     return false;
@@ -126,7 +120,11 @@ bool removeFolder(const String& path) {
     return platform::removeDirectory(folder.c_str());
 }
 
-bool deleteFolderTree(const String& path, uint32_t deleteFlags) {
+bool deletePlainFile(const String& path) {
+    return platform::systemDeleteFile(path.c_str());
+}
+
+bool deleteFolderTree(const String& path, const TreeFileDeleter& deleteOne) {
     String folder = path;
     folder.trim();
     if (folder.length() <= 3 || samePath(folder, windowsDirectory())) return failWith(kErrorAccessDenied);
@@ -136,8 +134,7 @@ bool deleteFolderTree(const String& path, uint32_t deleteFlags) {
     FileInfo entry;
     for (bool more = reader.first(join(folder, "*.*"), entry); more; more = reader.next(entry)) {
         const String entryPath = join(folder, entry.name);
-        const bool done = entry.isFolder() ? deleteFolderTree(entryPath, deleteFlags)
-                                           : g_deleteFile(entryPath.c_str(), deleteFlags);
+        const bool done = entry.isFolder() ? deleteFolderTree(entryPath, deleteOne) : deleteOne(entryPath);
         if (!done) {
             ok = false;
             lastFailure = platform::lastError();
@@ -154,10 +151,6 @@ bool deleteFolderTree(const String& path, uint32_t deleteFlags) {
 
 bool setCurrentFolder(const String& path) {
     return platform::setCurrentDirectory(path.c_str());
-}
-
-void setTreeFileDeleter(TreeFileDeleter deleter) {
-    g_deleteFile = deleter ? deleter : plainDelete;
 }
 
 // --- listing ---
@@ -420,9 +413,9 @@ String newTempFileName(const String& folder, const String& ext) {
     if (!platform::createTempFile(directory.c_str(), path)) return String();
     if (ext.empty()) return path;
     const String renamed = changeExtension(path, ext);
-    if (!platform::moveFile(path.c_str(), renamed.c_str())) {
+    if (!platform::systemMoveFile(path.c_str(), renamed.c_str())) {
         const uint32_t error = platform::lastError();
-        platform::deleteFile(path.c_str());
+        platform::systemDeleteFile(path.c_str());
         platform::setLastError(error);
         return String();
     }
@@ -491,7 +484,7 @@ bool copyFile(const String& source, uint32_t flags, const String& target) {
         const bool failIfExists = (flags & CopyFailIfExists) != 0;
         const bool ok = (flags & CopyByReading)
                             ? copyByReading(source, destination, failIfExists)
-                            : platform::copyFile(source.c_str(), destination.c_str(), failIfExists);
+                            : platform::systemCopyFile(source.c_str(), destination.c_str(), failIfExists);
         if (ok) return true;
         if (attempt >= attempts) return false;
         const uint32_t error = platform::lastError();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/date_time.h"
 #include "core/list.h"
@@ -27,15 +28,14 @@ bool folderExists(const String& path);
 bool createFolder(const String& path);
 bool createParentFolder(const String& path);
 bool removeFolder(const String& path);
-// Deletes a folder with everything in it; refuses short paths and the Windows folder. Files go
-// through the file deleter (see setTreeFileDeleter) with `deleteFlags`.
-bool deleteFolderTree(const String& path, uint32_t deleteFlags = 0);
-bool setCurrentFolder(const String& path);
-
 // Deletes one file for deleteFolderTree; true on success, the system error left behind otherwise.
-using TreeFileDeleter = bool (*)(const char* path, uint32_t deleteFlags);
-// Null restores the plain system deletion.
-void setTreeFileDeleter(TreeFileDeleter deleter);
+using TreeFileDeleter = std::function<bool(const String& path)>;
+// The system's plain deletion of one file, the deleter of a tree with nothing to schedule.
+bool deletePlainFile(const String& path);
+// Deletes a folder with everything in it, each file through `deleteOne`; refuses short paths and
+// the Windows folder.
+bool deleteFolderTree(const String& path, const TreeFileDeleter& deleteOne);
+bool setCurrentFolder(const String& path);
 
 // --- listing ---
 struct FileInfo {

@@ -6,9 +6,8 @@
 #include "platform/process.h"
 #include "platform/process_control.h"
 #include "platform/shutdown.h"
+#include "system/error_display.h"
 #include "system/system_info.h"
-#include "ui/automation.h"
-#include "ui/message_box.h"
 
 namespace halvorn {
 namespace {
@@ -43,10 +42,8 @@ uint32_t runProcess(const String& commandLine, uint32_t flags, const String& wor
     platform::ProcessHandle process = nullptr;
     if (!platform::startProcess(commandLine.c_str(), options, process)) {
         if (flags & RunShowFailure) {
-            const uint32_t error = platform::lastError();
             const String text = String("Unable to create process:\r\n") + commandLine;
-            ui::messageBox(text.c_str(), "Error", ui::IconError);
-            platform::setLastError(error);
+            showError(text.c_str(), "Error");
         }
         return kRunStartFailed;
     }
@@ -131,21 +128,18 @@ uint32_t grantEveryoneFullAccessToFolder(const String& path) {
     return grantEveryoneFullAccess(path, platform::SecurityObjectFile);
 }
 
-bool shutdownSystem(uint32_t kind, uint32_t options, uint32_t reason) {
+bool effectiveShutdownKind(uint32_t& kind) {
     if (kind > ShutdownRestartApplications) {
         platform::setLastError(platform::ErrorInvalidParameter);
         return false;
     }
     // Restarting applications is known from Windows Vista (6.0) on.
     if (kind == ShutdownRestartApplications && versionInfo().major < 6) kind = ShutdownRestart;
-    ui::Automation& automation = ui::Automation::instance();
-    if (automation.active()) {
-        automation.record("restart", {{"kind", String::fromInt(static_cast<int32_t>(kind))},
-                                      {"options", String::formatted("0x%X", options)},
-                                      {"reason", String::formatted("0x%08X", reason)}});
-        platform::setLastError(0);
-        return true;
-    }
+    return true;
+}
+
+bool shutdownSystem(uint32_t kind, uint32_t options, uint32_t reason) {
+    if (!effectiveShutdownKind(kind)) return false;
     const bool force = (options & ShutdownForce) != 0;
     switch (kind) {
         case ShutdownSuspend:

@@ -1,6 +1,7 @@
 // Running programs, opening documents through the shell, the administrator check, ownership and
 // access for everyone, and ending the session. Failures come back by result with the system error
-// as the thread's last error; only runProcess with RunShowFailure shows a message.
+// as the thread's last error; only runProcess with RunShowFailure reports anything (through the
+// error display).
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,7 @@ enum RunFlags : uint32_t {
     RunHidden = 0x10,
     RunMaximized = 0x20,      // wins over RunHidden and RunMinimized
     RunMinimized = 0x40,      // wins over RunHidden
-    RunShowFailure = 0x80,    // a message box when the program cannot be started
+    RunShowFailure = 0x80,    // an error message (error_display.h) when the program cannot start
     RunPumpMessages = 0x100,  // keep this thread's windows responsive while waiting
     RunInheritHandles = 0x200,
 };
@@ -69,8 +70,11 @@ enum ShutdownOptions : uint32_t {
 // Planned, application, installation.
 constexpr uint32_t kInstallationShutdownReason = 0x80040002u;
 
-// Under automation the session is never ended: a "[restart]" record with the kind, the options and
-// the reason stands for the request, and the call succeeds.
+// The kind the system is asked for: restarting applications is a plain restart before Windows
+// Vista. False (last error 87) for a kind outside ShutdownKind.
+bool effectiveShutdownKind(uint32_t& kind);
+// Ends the session at once. The drivers ask through ui::requestShutdown, which automation records
+// instead.
 bool shutdownSystem(uint32_t kind, uint32_t options, uint32_t reason);
 
 }  // namespace halvorn

@@ -7,7 +7,7 @@
 #include "core/path.h"
 #include "platform/file_handle.h"
 #include "platform/system_paths.h"
-#include "ui/message_box.h"
+#include "system/error_display.h"
 
 namespace halvorn {
 namespace {
@@ -39,18 +39,12 @@ constexpr RootName kRoots[] = {
     {CurrentConfig, "HKEY_CURRENT_CONFIG\\", "HKCC"}, {DynData, "", "HKDD"},
 };
 
-void showRegistryErrorBox(const char* text) {
-    ui::messageBox(text, "Registry Error", ui::IconError);
-}
-
-RegistryErrorDisplay g_errorDisplay = showRegistryErrorBox;
-
 // The "Registry Error" box for the last error, when the system has a text for it.
 void showLastError(uint32_t flags) {
     if (!(flags & RegistryKey::ShowErrors)) return;
     const uint32_t error = platform::lastError();
     const String text = systemErrorText(error);
-    if (!text.empty()) g_errorDisplay(text.c_str());
+    if (!text.empty()) showError(text.c_str(), "Registry Error");
     platform::setLastError(error);
 }
 
@@ -74,10 +68,6 @@ const char* registryRootShortName(uint32_t root) {
     for (const RootName& r : kRoots)
         if (r.root == root) return r.shortName;
     return "";
-}
-
-void setRegistryErrorDisplay(RegistryErrorDisplay display) {
-    g_errorDisplay = display ? display : showRegistryErrorBox;
 }
 
 // --- RegistryValue ---
@@ -508,18 +498,6 @@ bool writePathValue(const char* path, const String& text) {
     if (key.openPath(keyPath.c_str(), 0, RegistryKey::AccessReadWrite) == RegistryKey::OpenFailed)
         return false;
     return key.writeText(valueName.c_str(), text);
-}
-
-bool findPreviousInstall(const char* productKeyName, String& location) {
-    RegistryKey key;
-    const String path = join("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
-                             String(productKeyName ? productKeyName : ""));
-    if (key.open(LocalMachine, path.c_str(), RegistryKey::ExistingOnly, RegistryKey::AccessRead) ==
-        RegistryKey::OpenFailed)
-        return false;
-    if (!key.valueExists("UninstallString") && !key.valueExists("QuietUninstallString")) return false;
-    location = key.readText("InstallLocation", "");
-    return true;
 }
 
 }  // namespace halvorn

@@ -51,7 +51,7 @@ public:
         AccessReadWriteDelete = 0x3000F,
     };
     enum OpenFlags : uint32_t {
-        ShowErrors = 0x10,    // a failure shows the system's text in a "Registry Error" box
+        ShowErrors = 0x10,    // a failure shows the system's text as a "Registry Error" (error_display.h)
         ExistingOnly = 0x40,  // without it, a missing key is created
     };
     enum WriteFlags : uint32_t {
@@ -135,17 +135,8 @@ private:
     std::vector<String> parentPaths_;
 };
 
-// Shows the system's text for an error number in the "Registry Error" box; replaceable so that
-// the user-interface layer can route it through its own message boxes.
-using RegistryErrorDisplay = void (*)(const char* text);
-void setRegistryErrorDisplay(RegistryErrorDisplay display);
-
 // "\HKLM\Software\Key\Value": the text of the value, "" when anything is missing.
 String readPathValue(const char* path);
 bool writePathValue(const char* path, const String& text);
-
-// Whether the system's uninstall list has an entry for the product key; `location` receives its
-// "InstallLocation".
-bool findPreviousInstall(const char* productKeyName, String& location);
 
 }  // namespace halvorn

@@ -1,3 +1,4 @@
+// Message boxes: the system's box, or under automation a record and a scripted answer.
 #include "ui/message_box.h"
 
 #include "core/string.h"
@@ -25,11 +26,16 @@ const ButtonSet kButtonSets[] = {
 
 const char* iconName(uint32_t style) {
     switch (style & 0xF0) {
-        case IconError: return "error";
-        case IconQuestion: return "question";
-        case IconWarning: return "warning";
-        case IconInformation: return "information";
-        default: return "none";
+        case IconError:
+            return "error";
+        case IconQuestion:
+            return "question";
+        case IconWarning:
+            return "warning";
+        case IconInformation:
+            return "information";
+        default:
+            return "none";
     }
 }
 
@@ -55,7 +61,9 @@ int automatedAnswer(const char* text, const char* caption, uint32_t style) {
 
 }  // namespace
 
-const char* answerName(int answer) { return answer >= 1 && answer <= 7 ? kAnswerNames[answer] : ""; }
+const char* answerName(int answer) {
+    return answer >= 1 && answer <= 7 ? kAnswerNames[answer] : "";
+}
 
 int answerFromName(const char* name) {
     for (int i = 1; i <= 7; ++i)
@@ -64,8 +72,13 @@ int answerFromName(const char* name) {
 }
 
 int messageBox(const char* text, const char* caption, uint32_t style) {
-    if (Automation::instance().active()) return automatedAnswer(text ? text : "", caption ? caption : "", style);
+    if (Automation::instance().active())
+        return automatedAnswer(text ? text : "", caption ? caption : "", style);
     return platform::showMessageBox(text, caption, style);
+}
+
+void showLibraryError(const char* text, const char* caption) {
+    messageBox(text, caption, IconError);
 }
 
 void showFatalMessage(const char* text, const char* caption) {

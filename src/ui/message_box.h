@@ -23,10 +23,20 @@ enum MessageBoxStyle : uint32_t {
 };
 
 // The buttons' numbers, as the system returns them.
-enum Answer : int { AnswerOk = 1, AnswerCancel = 2, AnswerAbort = 3, AnswerRetry = 4, AnswerIgnore = 5,
-                    AnswerYes = 6, AnswerNo = 7 };
+enum Answer : int {
+    AnswerOk = 1,
+    AnswerCancel = 2,
+    AnswerAbort = 3,
+    AnswerRetry = 4,
+    AnswerIgnore = 5,
+    AnswerYes = 6,
+    AnswerNo = 7
+};
 
 int messageBox(const char* text, const char* caption, uint32_t style);
+
+// The display of the system library's own errors (error_display.h): an OK box with the error icon.
+void showLibraryError(const char* text, const char* caption);
 
 // The fatal-error display: the arrow cursor, then a task-modal, topmost error box.
 void showFatalMessage(const char* text, const char* caption);

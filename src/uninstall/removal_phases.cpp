@@ -3,16 +3,16 @@
 
 #include "core/message_format.h"
 #include "core/path.h"
+#include "operations/pending_operations.h"
 #include "platform/components.h"
 #include "platform/system_info.h"
 #include "platform/system_paths.h"
-#include "startup/installer_main.h"
 #include "startup/script_reader.h"
-#include "startup/user_messages.h"
+#include "startup/session.h"
 #include "system/file.h"
 #include "system/file_system.h"
 #include "system/system_folders.h"
-#include "uninstall/pending_operations.h"
+#include "ui/user_messages.h"
 #include "uninstall/removal_rules.h"
 
 namespace halvorn {
@@ -22,10 +22,6 @@ constexpr const char* kFontsKeyNt = "Software\\Microsoft\\Windows NT\\CurrentVer
 constexpr const char* kFontsKey9x = "Software\\Microsoft\\Windows\\CurrentVersion\\Fonts";
 constexpr int kMaxRegistryWalk = 20;
 constexpr int kMaxStartMenuWalk = 20;
-
-bool automaticMode() {
-    return startupState().options.automaticMode;
-}
 
 // Puts a key's earlier default value back from its backup value; true when there was one.
 bool restoreKey(RegistryKey& key, const String& backupName) {
@@ -94,8 +90,9 @@ void removeFonts(UninstallRun& run, const String& fontsText) {
     const String fontsFolder = specialFolder(SpecialFolder::Fonts);
     bool handled = false;
     for (const ProductFont& font : parseProductFonts(fontsText)) {
-        if (!automaticMode() && run.has(ProductFlag::ConfirmFontRemoval) &&
-            !askYesNo(fillMessage(LanguageString(56), {font.name}), LanguageString(57)))
+        if (!run.session.automatic() && run.has(ProductFlag::ConfirmFontRemoval) &&
+            !askYesNo(run.session, fillMessage(LanguageString(run.session, 56), {font.name}),
+                      LanguageString(run.session, 57)))
             continue;
         RegistryKey fonts(true);
         if (fonts.open(LocalMachine, nt ? kFontsKeyNt : kFontsKey9x, 0, RegistryKey::AccessReadWrite) !=
@@ -130,8 +127,9 @@ void releaseSharedFiles(UninstallRun& run, const String& sharedFilesText) {
         if (entry.selfRegistering) platform::callComponentExport(name, "DllUnregisterServer");
         if (entry.typeLibrary) platform::unregisterTypeLibrary(name);
         if (!fileExists(entry.path)) continue;
-        if (!automaticMode() && run.has(ProductFlag::ConfirmSharedRemoval) &&
-            !askYesNo(fillMessage(LanguageString(59), {entry.path}), LanguageString(35)))
+        if (!run.session.automatic() && run.has(ProductFlag::ConfirmSharedRemoval) &&
+            !askYesNo(run.session, fillMessage(LanguageString(run.session, 59), {entry.path}),
+                      LanguageString(run.session, 35)))
             continue;
         deleteFile(entry.path, 0);
     }
@@ -155,24 +153,25 @@ void removeListedItems(UninstallRun& run, const std::vector<String>& fileList) {
             RegistryKey::deleteKeyPath(ClassesRoot, line.c_str() + 1);
             continue;
         }
-        setStatusText(line);
-        setProgress(listedFileProgress(k, count));
+        setStatusText(run.session, line);
+        setProgress(run.session, listedFileProgress(k, count));
         if (!fileExists(line)) continue;
         if (deleteFile(line, 0)) {
             String lower = line;
             run.deletedFiles.set(lower.toLower(), true);
         } else {
-            run.errorLog.appendFormat("%s %s\r\n", LanguageString(58).c_str(), line.c_str());
+            run.errorLog.appendFormat("%s %s\r\n", LanguageString(run.session, 58).c_str(), line.c_str());
             run.uninstallFiles.add(line, UninstallFile);
         }
     }
     removePendingOperations(run.deletedFiles, nullptr);
 }
 
-void removeFolders(std::vector<String> folders, const String& installFolder, const String& uninstallFolder) {
+void removeFolders(UninstallRun& run, std::vector<String> folders, const String& installFolder,
+                   const String& uninstallFolder) {
     sortFoldersLongestFirst(folders);
     for (const String& folder : folders) {
-        setStatusText(folder);
+        setStatusText(run.session, folder);
         // Up from the folder while each one comes out empty; the installation folder itself is
         // left to the self-removal, which runs after the program has ended.
         String current = folder;
@@ -222,8 +221,7 @@ void removeFirewallRules(const std::vector<String>& lines) {
 void removeInstallTree(const String& installFolder) {
     if (!installTreeRemovable(installFolder, specialFolder(SpecialFolder::ProgramFiles), windowsDirectory()))
         return;
-    useUninstallFileDeleter();
-    deleteFolderTree(installFolder, 0);
+    deleteFolderTree(installFolder, [](const String& file) { return deleteFile(file, 0); });
 }
 
 }  // namespace halvorn

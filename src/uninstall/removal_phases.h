@@ -11,12 +11,16 @@
 #include "format/script_records.h"
 #include "format/script_settings.h"
 #include "format/uninstall_data.h"
+#include "startup/session.h"
 #include "system/registry.h"
 
 namespace halvorn {
 
 // The run state of one uninstallation, owned by the uninstall driver.
 struct UninstallRun {
+    explicit UninstallRun(Session& s) : session(s) {}
+
+    Session& session;
     // The product's key below the system's uninstall key, open for reading and writing; phases
     // delete the values they have used up.
     RegistryKey productKey{true};
@@ -41,7 +45,8 @@ void restoreAssociations(const std::vector<FileAssociation>& records, const Stri
 void removeFonts(UninstallRun& run, const String& fontsText);
 void releaseSharedFiles(UninstallRun& run, const String& sharedFilesText);
 void removeListedItems(UninstallRun& run, const std::vector<String>& fileList);
-void removeFolders(std::vector<String> folders, const String& installFolder, const String& uninstallFolder);
+void removeFolders(UninstallRun& run, std::vector<String> folders, const String& installFolder,
+                   const String& uninstallFolder);
 void removeStartMenuFolder(const String& startMenuText, int32_t shortcutMode);
 void removeProductRegistry(UninstallRun& run, const String& registryText);
 void removeFirewallRules(const std::vector<String>& lines);

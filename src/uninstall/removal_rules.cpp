@@ -122,15 +122,4 @@ std::optional<FirewallRule> parseFirewallLine(const String& line) {
     return rule;
 }
 
-int matchingWindowEntry(const std::vector<AutoCloseEntry>& entries, uint8_t when, const String& className,
-                        const String& title) {
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const AutoCloseEntry& e = entries[i];
-        if (!(e.when & when)) continue;
-        if ((!e.className.empty() && e.className == className) || (!e.title.empty() && e.title == title))
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
 }  // namespace halvorn

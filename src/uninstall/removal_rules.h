@@ -66,9 +66,4 @@ struct FirewallRule {
 };
 std::optional<FirewallRule> parseFirewallLine(const String& line);
 
-// The first entry marked `when` whose class name or title (each only when not empty) equals the
-// window's exactly; -1 when none does.
-int matchingWindowEntry(const std::vector<AutoCloseEntry>& entries, uint8_t when, const String& className,
-                        const String& title);
-
 }  // namespace halvorn

@@ -4,22 +4,23 @@
 
 #include "core/message_format.h"
 #include "core/path.h"
+#include "operations/batch_runner.h"
+#include "operations/pending_operations.h"
+#include "operations/product_windows.h"
+#include "operations/uninstall_data_file.h"
 #include "platform/process.h"
-#include "platform/top_windows.h"
-#include "startup/installer_main.h"
 #include "startup/script_reader.h"
-#include "startup/user_messages.h"
+#include "startup/session.h"
 #include "startup/variables.h"
 #include "system/file_error.h"
 #include "system/file_system.h"
 #include "system/processes.h"
 #include "system/system_info.h"
 #include "ui/message_box.h"
-#include "uninstall/batch_runner.h"
-#include "uninstall/pending_operations.h"
+#include "ui/shutdown_request.h"
+#include "ui/user_messages.h"
 #include "uninstall/removal_phases.h"
 #include "uninstall/removal_rules.h"
-#include "uninstall/uninstall_data_file.h"
 
 namespace halvorn {
 namespace {
@@ -27,54 +28,35 @@ namespace {
 constexpr uint32_t kErrorAccessDenied = 5;
 constexpr uint32_t kStepTimeMs = 600;
 
-UninstallOutcome& outcome() {
-    static UninstallOutcome state;
-    return state;
-}
-
-bool automaticMode() {
-    return startupState().options.automaticMode;
-}
-
-// Asks every top-level window that an entry for the uninstaller names to close; each window at
-// most once, by the first entry that matches it.
-void closeProductWindows(const std::vector<AutoCloseEntry>& entries) {
-    if (entries.empty()) return;
-    for (const platform::TopWindow& window : platform::topLevelWindows())
-        if (matchingWindowEntry(entries, 0x2, window.className, window.title) >= 0)
-            platform::bringToFrontAndClose(window.handle);
-}
-
-void restartIfWanted(const UninstallRun& run) {
+void restartIfWanted(UninstallRun& run) {
     if (!run.has(ProductFlag::RestartAfterUninstall)) return;
-    if (automaticMode() || askYesNo(LanguageString(74), LanguageString(20)))
-        shutdownSystem(ShutdownRestart, 0, kInstallationShutdownReason);
+    if (run.session.automatic() ||
+        askYesNo(run.session, LanguageString(run.session, 74), LanguageString(run.session, 20)))
+        ui::requestShutdown(ShutdownRestart, 0, kInstallationShutdownReason);
 }
 
 }  // namespace
 
-const UninstallOutcome& uninstallOutcome() {
-    return outcome();
-}
-
-bool uninstallProduct(const String& productName) {
-    StartupState& state = startupState();
+bool uninstallProduct(Session& session, const String& productName, UninstallOutcome& outcome) {
     const String keyPath = join(kUninstallKeyPath, productName);
 
     // 1-3: the registration. Nothing has been changed when one of these checks fails.
     if (!RegistryKey::exists(LocalMachine, keyPath.c_str())) {
         if (platform::lastError() == kErrorAccessDenied)
-            errorBox("Permission denied.  Please login with an administrator account before uninstalling.");
+            errorBox(session,
+                     "Permission denied.  Please login with an administrator account before uninstalling.");
         else
-            errorBoxFormat("No product named '%s' is installed.", productName.c_str());
+            errorBoxFormat(session, "No product named '%s' is installed.", productName.c_str());
         return false;
     }
-    UninstallRun run;
+    UninstallRun run(session);
     RegistryKey& key = run.productKey;
     if (key.open(LocalMachine, keyPath.c_str(), RegistryKey::ExistingOnly, RegistryKey::AccessReadWrite) ==
         RegistryKey::OpenFailed) {
-        const String& shownName = state.options.productName.empty() ? productName : state.options.productName;
+        const String& shownName =
+            session.options.productName.empty() ? productName : session.options.productName;
         errorBoxFormat(
+            session,
             "Unable to access the uninstall information for:\r\n%s\r\n\r\nThe uninstallation cannot be "
             "performed.",
             shownName.c_str());
@@ -83,10 +65,11 @@ bool uninstallProduct(const String& productName) {
     run.displayName = key.readText("DisplayName", "");
     if (run.displayName.empty()) run.displayName = productName;
     // The display name stands for "<product>" in every message from here on.
-    state.options.productName = run.displayName;
+    session.options.productName = run.displayName;
     run.installFolder = key.readText("InstallLocation", "");
     if (run.installFolder.empty()) {
         errorBoxFormat(
+            session,
             "The uninstall information for %s is corrupt.\r\n\r\nThe uninstallation cannot be performed.",
             run.displayName.c_str());
         return false;
@@ -95,8 +78,8 @@ bool uninstallProduct(const String& productName) {
     // 4: the installation's options; the error boxes follow them from here.
     run.productFlags =
         static_cast<uint64_t>(key.readText("ProductFlags", "0").toInt64(String::ParseSkipLeadingSpace));
-    setupScript().settings.productFlags = run.productFlags;
-    if (run.has(ProductFlag::QuietUninstall)) state.options.automaticMode = true;
+    session.script.settings.productFlags = run.productFlags;
+    if (run.has(ProductFlag::QuietUninstall)) session.options.automaticMode = true;
     void* redirectionCookie = nullptr;
     if (run.has(ProductFlag::Install64Bit) && !disableFsRedirection(redirectionCookie))
         run.productFlags &= ~flagBit(ProductFlag::Install64Bit);
@@ -109,73 +92,76 @@ bool uninstallProduct(const String& productName) {
     const String fontsText = key.readText("ProductFonts", "");
     const int32_t shortcutMode = key.readInt("ShortcutMode", 0);
     const String notifyUrl = key.readText("NotifyURL", "");
-    state.options.installDir = run.installFolder;
-    setDisplayVersionVariable(displayVersion);
-    setUninstallSubdirVariable(uninstallSubdir);
+    session.options.installDir = run.installFolder;
+    session.variables.displayVersion = displayVersion;
+    session.variables.uninstallSubdir = uninstallSubdir;
 
     // 6: Uninstall.DAT; its messages become the run's language.
     UninstallDataContents data;
     const String dataPath = join(run.uninstallFolder, kUninstallDataFileName);
-    const FileErrorCode read = readUninstallData(dataPath, data);
+    const FileErrorCode read = readUninstallData(session, dataPath, data);
     if (read != FileErrorCode::Success) {
         errorBoxFormat(
+            session,
             "The uninstall information for %s could not be loaded.\r\n\r\nFilepath: %s\r\nCode %d: %s",
             run.displayName.c_str(), dataPath.c_str(), static_cast<int>(read), fileErrorText(read));
         return false;
     }
 
     // 7-8: the product's windows, then the question. Declining changes nothing.
-    closeProductWindows(setupScript().records.windows);
-    if (!automaticMode() && !askYesNo(LanguageString(53), LanguageString(55))) ExitInstaller(1);
+    closeProductWindows(session.records().windows, 0x2);
+    if (!session.automatic() && !askYesNo(session, LanguageString(session, 53), LanguageString(session, 55)))
+        ExitInstaller(session, 1);
 
     // 10: the first batch, in the installation folder.
     String batchLog;
     const String sharedPath = key.readText("SharedPath", "");
-    setSharedPathVariable(sharedPath);
+    session.variables.sharedPath = sharedPath;
     const String batch1 = key.readText("UninstallBatch1", "");
     if (!batch1.empty()) {
-        runBatch(run.installFolder, run.has(ProductFlag::HideUninstallBatch1), batch1, nullptr, batchLog);
+        runBatch(session, run.installFolder, run.has(ProductFlag::HideUninstallBatch1), batch1, nullptr,
+                 batchLog);
         key.deleteValue("UninstallBatch1");
     }
 
     // 11-13: associations, fonts, the log.
-    setStatus(70);
-    setProgress(1);
+    setStatus(session, 70);
+    setProgress(session, 1);
     if (!data.associations.empty()) {
         restoreAssociations(data.associations, run.displayName);
         notifyAssociationsChanged();
-        waitForStep(kStepTimeMs);
+        waitForStep(session, kStepTimeMs);
     }
-    setStatus(67);
-    setProgress(3);
+    setStatus(session, 67);
+    setProgress(session, 3);
     if (!fontsText.empty()) {
         removeFonts(run, fontsText);
-        waitForStep(kStepTimeMs);
+        waitForStep(session, kStepTimeMs);
     }
-    setStatus(68);
-    setProgress(5);
+    setStatus(session, 68);
+    setProgress(session, 5);
     if (!run.has(ProductFlag::KeepLogAtUninstall)) deleteFile(join(run.uninstallFolder, "Install.LOG"), 0);
 
     // 14-16: shared files, the listed files and class keys, the folders; what could not be
     // deleted is written back for the next attempt.
     releaseSharedFiles(run, key.readText("SharedFiles", ""));
-    restartStepClock();
-    setProgress(10);
+    restartStepClock(session);
+    setProgress(session, 10);
     removeListedItems(run, data.fileList);
-    setProgress(93);
-    removeFolders(run.folders, run.installFolder, run.uninstallFolder);
-    writeUninstallData(run.uninstallFolder, run.uninstallFiles, String(), String());
+    setProgress(session, 93);
+    removeFolders(run, run.folders, run.installFolder, run.uninstallFolder);
+    writeUninstallData(session, run.uninstallFolder, run.uninstallFiles, String(), String());
     run.uninstallFiles.clear();
 
     // 17-20: start menu, the product's keys, firewall, the installation tree, the shared folder.
     removeStartMenuFolder(key.readText("ProductStartMenu", ""), shortcutMode);
-    waitForStep(kStepTimeMs);
-    setStatus(69);
-    setProgress(96);
+    waitForStep(session, kStepTimeMs);
+    setStatus(session, 69);
+    setProgress(session, 96);
     removeProductRegistry(run, key.readText("ProductRegistry", ""));
     if (!data.firewallLines.empty()) removeFirewallRules(data.firewallLines);
     if (run.has(ProductFlag::RemoveInstallDirTree)) removeInstallTree(run.installFolder);
-    setProgress(98);
+    setProgress(session, 98);
     removeFolder(sharedPath);  // only when empty; never a drive root
 
     // 21: a clean run removes the data file, runs the last batch from the drive's root and takes
@@ -185,8 +171,8 @@ bool uninstallProduct(const String& productName) {
     if (clean) {
         deleteFile(dataPath, 0);
         const String batch2 = key.readText("UninstallBatch2", "");
-        runBatch(driveRootOf(run.installFolder), run.has(ProductFlag::HideUninstallBatch2), batch2, nullptr,
-                 batchLog);
+        runBatch(session, driveRootOf(run.installFolder), run.has(ProductFlag::HideUninstallBatch2), batch2,
+                 nullptr, batchLog);
         key.deleteValue("UninstallBatch2");
         key.closeAll();
         RegistryKey::deleteKey(LocalMachine, kUninstallKeyPath, productName.c_str());
@@ -195,20 +181,23 @@ bool uninstallProduct(const String& productName) {
     // 22: the shell sees the shortcuts go.
     key.closeAll();
     refreshDesktop(shortcutMode == 1);
-    setProgress(100);
+    setProgress(session, 100);
     if (run.has(ProductFlag::Install64Bit)) revertFsRedirection(redirectionCookie);
 
     // 23-24: the result.
     if (clean) {
-        if (!automaticMode()) plainMessage(LanguageString(34), LanguageString(15), ui::IconInformation);
+        if (!session.automatic())
+            plainMessage(session, LanguageString(session, 34), LanguageString(session, 15),
+                         ui::IconInformation);
         restartIfWanted(run);
-        outcome().installFolder = run.installFolder;
-        outcome().uninstallSubdir = uninstallSubdir;
-        outcome().notifyUrl = notifyUrl;
+        outcome.installFolder = run.installFolder;
+        outcome.uninstallSubdir = uninstallSubdir;
+        outcome.notifyUrl = notifyUrl;
         return true;
     }
-    if (!automaticMode())
-        plainMessage(fillMessage(LanguageString(10), {run.errorLog}), LanguageString(20), ui::IconWarning);
+    if (!session.automatic())
+        plainMessage(session, fillMessage(LanguageString(session, 10), {run.errorLog}),
+                     LanguageString(session, 20), ui::IconWarning);
     return false;
 }
 

@@ -6,9 +6,7 @@
 
 namespace halvorn {
 
-// True when every phase ran and nothing failed. Declining the confirmation ends the process with
-// exit code 1 here.
-bool uninstallProduct(const String& productName);
+struct Session;
 
 // What the entry needs after a successful run: the folders for the self-removal and the address
 // to notify.
@@ -17,6 +15,9 @@ struct UninstallOutcome {
     String uninstallSubdir;
     String notifyUrl;
 };
-const UninstallOutcome& uninstallOutcome();
+
+// True (with `outcome` filled) when every phase ran and nothing failed. Declining the
+// confirmation ends the process with exit code 1 here.
+bool uninstallProduct(Session& session, const String& productName, UninstallOutcome& outcome);
 
 }  // namespace halvorn

@@ -204,33 +204,5 @@ TEST(RemovalRules, FirewallLines) {
     }
 }
 
-TEST(RemovalRules, WindowsMatchByExactClassOrTitleOfAnEntryForThisRun) {
-    const std::vector<AutoCloseEntry> entries = {
-        {"ViewerFrame", "", 0x1},     // only before installing
-        {"ViewerFrame", "", 0x2},     // 1
-        {"", "Halvorn Viewer", 0x2},  // 2
-        {"", "", 0x2},                // matches nothing
-        {"Other", "Halvorn Viewer", 0x3},
-    };
-    struct Case {
-        const char* className;
-        const char* title;
-        uint8_t when;
-        int entry;
-    };
-    const Case cases[] = {
-        {"ViewerFrame", "anything", 0x2, 1},
-        {"ViewerFrame", "anything", 0x1, 0},
-        {"viewerframe", "", 0x2, -1},  // case-sensitive
-        {"Edit", "Halvorn Viewer", 0x2, 2},
-        {"Edit", "halvorn viewer", 0x2, -1},
-        {"Other", "", 0x2, 4},
-        {"", "", 0x2, -1},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(matchingWindowEntry(entries, c.when, c.className, c.title), c.entry)
-            << c.className << " / " << c.title;
-}
-
 }  // namespace
 }  // namespace halvorn

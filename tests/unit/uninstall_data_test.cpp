@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "uninstall/pending_operations_rules.h"
+#include "operations/pending_operations_rules.h"
 
 namespace halvorn {
 namespace {

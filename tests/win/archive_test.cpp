@@ -12,10 +12,7 @@
 #include "codec/block_encoder.h"
 #include "core/checksum.h"
 #include "format/archive.h"
-#include "startup/installer_main.h"
-#include "startup/payload.h"
-#include "startup/script_reader.h"
-#include "startup/user_messages.h"
+#include "startup/session.h"
 #include "system/file.h"
 #include "system/file_system.h"
 #include "win_test_support.h"
@@ -72,30 +69,19 @@ Bytes layOut(const std::vector<ArchiveEntry>& entries, std::vector<int32_t>& siz
 class ArchivePhaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedPayload_ = payload();
-        savedSettings_ = setupScript().settings;
-        savedShortcuts_ = setupScript().records.shortcuts;
-        savedInstallDir_ = startupState().options.installDir;
-        startupState().options.installDir = scratch_ / "App";
-        ScriptSettings& s = setupScript().settings;
+        session_.installDir() = scratch_ / "App";
+        ScriptSettings& s = session_.settings();
         s.productFlags = flagBit(ProductFlag::VerifyChecksums);
         s.sharedPath = scratch_ / "Shared";
         s.uninstallSubdir = "uninst";
         s.archiveFromFile = 0;
         s.minimumStepTime = 0;
-        setupScript().records.shortcuts.clear();
-    }
-    void TearDown() override {
-        payload() = savedPayload_;
-        setupScript().settings = savedSettings_;
-        setupScript().records.shortcuts = savedShortcuts_;
-        startupState().options.installDir = savedInstallDir_;
     }
 
     // The archive as the mapped section would hold it: `embedded` bytes of it, the rest elsewhere.
     void setArchive(const Bytes& archive, const std::vector<int32_t>& sizes, size_t embedded) {
         archive_ = archive;
-        Payload& p = payload();
+        Payload& p = session_.payload;
         p.mapped = archive_.data();
         p.mappedSize = archive_.size();
         p.archiveOffset = 0;
@@ -109,19 +95,15 @@ protected:
 
     void runPhases(InstallRun& run) {
         loadArchive(run);
-        EXPECT_EQ(currentProgress(), 25);
+        EXPECT_EQ(session_.progress.percent, 25);
         prepareFolders(run);
         extractFiles(run);
-        EXPECT_EQ(currentProgress(), 92);
+        EXPECT_EQ(session_.progress.percent, 92);
     }
 
     ScratchFolder scratch_{"archive"};
     Bytes archive_;
-    File own_;
-    Payload savedPayload_;
-    ScriptSettings savedSettings_;
-    std::vector<ShortcutRecord> savedShortcuts_;
-    String savedInstallDir_;
+    Session session_;
 };
 
 TEST_F(ArchivePhaseTest, FilesListsAndRecordsFromStoredAndCompressedChunks) {
@@ -130,9 +112,9 @@ TEST_F(ArchivePhaseTest, FilesListsAndRecordsFromStoredAndCompressedChunks) {
         SCOPED_TRACE(compressed ? "compressed" : "stored");
         std::filesystem::remove_all(app.c_str());
         std::filesystem::remove_all((scratch_ / "Shared").c_str());
-        setupScript().records.shortcuts.clear();
-        setupScript().settings.productFlags = flagBit(ProductFlag::VerifyChecksums) |
-                                              (compressed ? flagBit(ProductFlag::CompressedArchive) : 0);
+        session_.records().shortcuts.clear();
+        session_.settings().productFlags = flagBit(ProductFlag::VerifyChecksums) |
+                                           (compressed ? flagBit(ProductFlag::CompressedArchive) : 0);
 
         std::vector<ArchiveEntry> entries = {
             entry("docs\\a.txt", 0, kEntryStartMenuShortcut, "alpha contents"),
@@ -150,7 +132,7 @@ TEST_F(ArchivePhaseTest, FilesListsAndRecordsFromStoredAndCompressedChunks) {
         const Bytes archive = layOut(entries, sizes, compressed);
         setArchive(archive, sizes, archive.size());
 
-        InstallRun run(setupScript(), payload(), own_);
+        InstallRun run(session_);
         runPhases(run);
         EXPECT_TRUE(run.errorLog.empty()) << run.errorLog.c_str();
 
@@ -173,7 +155,7 @@ TEST_F(ArchivePhaseTest, FilesListsAndRecordsFromStoredAndCompressedChunks) {
         EXPECT_EQ(run.comServers.size(), 1u);
 
         // Shortcuts: the start-menu file and the startup program.
-        const std::vector<ShortcutRecord>& shortcuts = setupScript().records.shortcuts;
+        const std::vector<ShortcutRecord>& shortcuts = session_.records().shortcuts;
         ASSERT_EQ(shortcuts.size(), 2u);
         EXPECT_EQ(shortcuts[0].target, app + "\\docs\\a.txt");
         EXPECT_EQ(shortcuts[0].name, String("Alpha"));
@@ -211,23 +193,23 @@ TEST_F(ArchivePhaseTest, ArchiveFromTheInstallerFileAndFromVolumes) {
             .write(reinterpret_cast<const char*>(archive.data()),
                    static_cast<std::streamsize>(archive.size()));
         setArchive(archive, sizes, 0);
-        payload().mapped = nullptr;
-        setupScript().settings.archiveFromFile = 1;
-        File ownFile;
-        ASSERT_EQ(ownFile.open(own, File::OpenExisting | File::NoWrite | File::ShareRead),
+        session_.payload.mapped = nullptr;
+        session_.settings().archiveFromFile = 1;
+        ASSERT_EQ(session_.ownFile.open(own, File::OpenExisting | File::NoWrite | File::ShareRead),
                   FileErrorCode::Success);
-        InstallRun run(setupScript(), payload(), ownFile);
+        InstallRun run(session_);
         runPhases(run);
+        session_.ownFile.close();
         EXPECT_EQ(readWholeFile(app + "\\two.bin"), std::string(3000, '2'));
     }
 
     // 100 bytes embedded, the rest in volume files 2 and 3 beside the program, each after its
     // identifier (the first volume's is FirstVolumeId, the next one's one more).
     std::filesystem::remove_all(app.c_str());
-    setupScript().settings.archiveFromFile = 0;
-    setupScript().settings.firstVolumeId = 41;
+    session_.settings().archiveFromFile = 0;
+    session_.settings().firstVolumeId = 41;
     const String base = String::formatted("hvtest%d-", _getpid());
-    setupScript().settings.volumeBaseName = base;
+    session_.settings().volumeBaseName = base;
     const size_t split = 100 + (archive.size() - 100) / 2;
     const String volume2 = test::besideTestProgram((base + "2.VOV").c_str());
     const String volume3 = test::besideTestProgram((base + "3.VOV").c_str());
@@ -240,7 +222,7 @@ TEST_F(ArchivePhaseTest, ArchiveFromTheInstallerFileAndFromVolumes) {
     writeVolume(volume2, 41, 100, split);
     writeVolume(volume3, 42, split, archive.size());
     setArchive(archive, sizes, 100);
-    InstallRun run(setupScript(), payload(), own_);
+    InstallRun run(session_);
     runPhases(run);
     std::error_code ignored;
     std::filesystem::remove(volume2.c_str(), ignored);
@@ -251,16 +233,16 @@ TEST_F(ArchivePhaseTest, ArchiveFromTheInstallerFileAndFromVolumes) {
 
 TEST_F(ArchivePhaseTest, EmptyArchivePassesAndSpaceIsRoundedToClusters) {
     setArchive({}, {}, 0);
-    InstallRun run(setupScript(), payload(), own_);
+    InstallRun run(session_);
     runPhases(run);
     EXPECT_TRUE(run.errorLog.empty());
 
-    payload().header.fileSizes = {1, 0, 4096};
+    session_.payload.header.fileSizes = {1, 0, 4096};
     const int64_t cluster = clusterSize("C:\\");
     ASSERT_GT(cluster, 1);
-    EXPECT_EQ(requiredSpace('c'),
+    EXPECT_EQ(requiredSpace(session_, 'c'),
               static_cast<uint64_t>(cluster + 4096 + (cluster > 4096 ? cluster - 4096 : 0)));
-    EXPECT_EQ(requiredSpace('?'), 4097u);
+    EXPECT_EQ(requiredSpace(session_, '?'), 4097u);
 }
 
 }  // namespace

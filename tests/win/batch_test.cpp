@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "core/path.h"
+#include "install/folder_rights.h"
+#include "operations/batch_runner.h"
 #include "platform/process.h"
 #include "platform/system_paths.h"
-#include "startup/installer_main.h"
+#include "startup/session.h"
 #include "startup/variables.h"
 #include "system/system_folders.h"
-#include "uninstall/batch_runner.h"
 #include "win_test_support.h"
 
 namespace halvorn {
@@ -36,15 +37,10 @@ std::vector<std::string> linesOf(const std::string& text) {
 class BatchRunner : public ::testing::Test {
 protected:
     BatchRunner() : dir_("batch") {
-        startupState().options.installDir = dir_.path();
-        startupState().options.automaticMode = false;
-        setUninstallSubdirVariable("uninst");
-        setSharedPathVariable("D:\\Shared");
-        setDisplayVersionVariable("2.5.1");
-    }
-    ~BatchRunner() override {
-        startupState().options.installDir = String();
-        startupState().options.automaticMode = false;
+        session_.installDir() = dir_.path();
+        session_.variables.uninstallSubdir = "uninst";
+        session_.variables.sharedPath = "D:\\Shared";
+        session_.variables.displayVersion = "2.5.1";
     }
     String at(const char* name) const { return dir_ / name; }
     // No trace of a run: neither the batch file nor the capture file.
@@ -54,19 +50,21 @@ protected:
     }
 
     ScratchFolder dir_;
+    Session session_;
 };
 
 TEST_F(BatchRunner, BlankTextRunsNothing) {
     String log("kept");
-    for (const char* text : {"", " \t\r\n \n"}) EXPECT_TRUE(runBatch(dir_.path(), true, text, "Label", log));
+    for (const char* text : {"", " \t\r\n \n"})
+        EXPECT_TRUE(runBatch(session_, dir_.path(), true, text, "Label", log));
     EXPECT_EQ(log.std(), "kept");
     expectCleanedUp(dir_.path());
 }
 
 TEST_F(BatchRunner, PostInstallationOutputJoinsTheLog) {
     String log("Created folder X");
-    ASSERT_TRUE(
-        runBatch(dir_.path(), true, "echo first line\necho second line\n", "Post-Installation Batch", log));
+    ASSERT_TRUE(runBatch(session_, dir_.path(), true, "echo first line\necho second line\n",
+                         "Post-Installation Batch", log));
     EXPECT_EQ(
         log.std(),
         "Created folder X\r\n\r\nRunning Post-Installation Batch...\r\nfirst line\r\nsecond line\r\n\r\n");
@@ -74,9 +72,9 @@ TEST_F(BatchRunner, PostInstallationOutputJoinsTheLog) {
 
     // Silent batches and unlabelled or visible ones add nothing.
     String quiet("before\r\n");
-    ASSERT_TRUE(runBatch(dir_.path(), true, "rem nothing to say", "Pre-Installation Batch", quiet));
-    ASSERT_TRUE(runBatch(dir_.path(), true, "echo unlabelled", nullptr, quiet));
-    ASSERT_TRUE(runBatch(dir_.path(), false, "echo visible>nul", "Upgrade Batch", quiet));
+    ASSERT_TRUE(runBatch(session_, dir_.path(), true, "rem nothing to say", "Pre-Installation Batch", quiet));
+    ASSERT_TRUE(runBatch(session_, dir_.path(), true, "echo unlabelled", nullptr, quiet));
+    ASSERT_TRUE(runBatch(session_, dir_.path(), false, "echo visible>nul", "Upgrade Batch", quiet));
     EXPECT_EQ(quiet, "before\r\n");
     expectCleanedUp(dir_.path());
 }
@@ -86,7 +84,7 @@ TEST_F(BatchRunner, HiddenBatchDropsPauseLinesInEverySpelling) {
     String log;
     const char* text =
         "echo one\r\nPAUSE\r\n@pause\r\n  @  Pause \t\r\npAuSe\n\tpause\recho two\r\necho pause me\r\n";
-    ASSERT_TRUE(runBatch(dir_.path(), true, text, "Reinstall Batch", log));
+    ASSERT_TRUE(runBatch(session_, dir_.path(), true, text, "Reinstall Batch", log));
     EXPECT_EQ(log.std(), "\r\n\r\nRunning Reinstall Batch...\r\none\r\ntwo\r\npause me\r\n\r\n");
 }
 
@@ -96,7 +94,7 @@ TEST_F(BatchRunner, BatchFileHoldsThePreambleOfThePrefixAndNormalisedText) {
     const String text =
         String("copy SETUPBAT.BAT \"") + seen + "\" >nul\nrem bare line feed\rrem bare return\n\rrem end";
     String log;
-    ASSERT_TRUE(runBatch(dir_.path(), false, text, nullptr, log));
+    ASSERT_TRUE(runBatch(session_, dir_.path(), false, text, nullptr, log));
     const std::string content = readWholeFile(seen);
     ASSERT_FALSE(content.empty());
     EXPECT_EQ(content.substr(content.size() - 2), "\r\n");
@@ -153,7 +151,8 @@ TEST_F(BatchRunner, BatchFileHoldsThePreambleOfThePrefixAndNormalisedText) {
 
 TEST_F(BatchRunner, PreambleVariablesReachTheCommands) {
     String log;
-    ASSERT_TRUE(runBatch(dir_.path(), true, "echo %InstallDir%;%SystemDir%;%Version%\r\ncd", "Label", log));
+    ASSERT_TRUE(
+        runBatch(session_, dir_.path(), true, "echo %InstallDir%;%SystemDir%;%Version%\r\ncd", "Label", log));
     EXPECT_EQ(log.std(), "\r\n\r\nRunning Label...\r\n" + dir_.path().std() + ";" + systemDirectory().std() +
                              ";2.5.1\r\n" + dir_.path().std() + "\r\n\r\n")
         << "and the batch runs in its folder";
@@ -163,9 +162,9 @@ TEST_F(BatchRunner, VisibleBatchKeepsPauseLinesExceptInAutomaticMode) {
     // The pause line follows the copy, so a kept one is seen in the copy; automatic mode drops it.
     const String seen = at("seen.bat");
     const String text = String("copy SETUPBAT.BAT \"") + seen + "\" >nul\r\npause\r\n";
-    startupState().options.automaticMode = true;
+    session_.options.automaticMode = true;
     String log;
-    ASSERT_TRUE(runBatch(dir_.path(), false, text, nullptr, log));
+    ASSERT_TRUE(runBatch(session_, dir_.path(), false, text, nullptr, log));
     const std::string content = readWholeFile(seen);
     ASSERT_FALSE(content.empty());
     EXPECT_EQ(content.find("pause"), std::string::npos) << content;
@@ -182,12 +181,12 @@ TEST_F(BatchRunner, CommandInterpreterFromComspecOrCmd) {
     }
     ScopedEnvironment unset("COMSPEC", nullptr);
     String log;
-    ASSERT_TRUE(runBatch(dir_.path(), true, "echo through cmd.exe", "Label", log));
+    ASSERT_TRUE(runBatch(session_, dir_.path(), true, "echo through cmd.exe", "Label", log));
     EXPECT_EQ(log.std(), "\r\n\r\nRunning Label...\r\nthrough cmd.exe\r\n\r\n");
 
     // An interpreter that cannot start fails the run; the batch file goes, the capture file stays.
     ScopedEnvironment broken("COMSPEC", (dir_ / "missing.exe").c_str());
-    EXPECT_FALSE(runBatch(dir_.path(), true, "echo never", "Label", log));
+    EXPECT_FALSE(runBatch(session_, dir_.path(), true, "echo never", "Label", log));
     EXPECT_FALSE(exists(at("SETUPBAT.BAT")));
     EXPECT_TRUE(exists(at("hs_batch.log")));
 }
@@ -199,7 +198,7 @@ TEST_F(BatchRunner, SecondUninstallBatchRunsInTheDriveRoot) {
     String log;
     const String text =
         String("cd > \"") + seen + "\"\r\necho %InstallDir%;%InstallDrive%>> \"" + seen + "\"";
-    ASSERT_TRUE(runBatch(root, false, text, nullptr, log));
+    ASSERT_TRUE(runBatch(session_, root, false, text, nullptr, log));
     EXPECT_EQ(readWholeFile(seen), root.std() + "\r\n" + root.std() + ";" + root.substr(0, 2).std() + "\r\n");
     expectCleanedUp(root);
 }
@@ -208,7 +207,7 @@ TEST_F(BatchRunner, FilesAreCreatedNewNeverThroughWhatIsThere) {
     // A stale plain batch file is replaced.
     std::ofstream(at("SETUPBAT.BAT").c_str()) << "echo stale\r\n";
     String log;
-    ASSERT_TRUE(runBatch(dir_.path(), true, "echo fresh", "Label", log));
+    ASSERT_TRUE(runBatch(session_, dir_.path(), true, "echo fresh", "Label", log));
     EXPECT_EQ(log.std(), "\r\n\r\nRunning Label...\r\nfresh\r\n\r\n");
     expectCleanedUp(dir_.path());
 
@@ -216,7 +215,7 @@ TEST_F(BatchRunner, FilesAreCreatedNewNeverThroughWhatIsThere) {
     for (const char* name : {"SETUPBAT.BAT", "hs_batch.log"}) {
         std::filesystem::create_directory(at(name).c_str());
         String untouched;
-        EXPECT_FALSE(runBatch(dir_.path(), true, "echo x", "Label", untouched)) << name;
+        EXPECT_FALSE(runBatch(session_, dir_.path(), true, "echo x", "Label", untouched)) << name;
         EXPECT_EQ(untouched, "");
         EXPECT_TRUE(std::filesystem::is_directory(at(name).c_str())) << name;
         std::filesystem::remove(at(name).c_str());
@@ -232,7 +231,7 @@ TEST_F(BatchRunner, FilesAreCreatedNewNeverThroughWhatIsThere) {
     if (linkError) {
         GTEST_LOG_(INFO) << "symbolic links not available here: " << linkError.message();
     } else {
-        runBatch(dir_.path(), true, "echo through the link", "Label", log);
+        runBatch(session_, dir_.path(), true, "echo through the link", "Label", log);
         EXPECT_EQ(readWholeFile(target), "precious");
     }
 }

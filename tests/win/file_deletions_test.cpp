@@ -9,15 +9,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "operations/pending_operations.h"
 #include "pending_renames_support.h"
-#include "startup/installer_main.h"
 #include "startup/payload.h"
 #include "startup/script_reader.h"
-#include "startup/user_messages.h"
+#include "startup/session.h"
 #include "system/file.h"
 #include "system/file_system.h"
 #include "system/registry.h"
-#include "uninstall/pending_operations.h"
+#include "ui/user_messages.h"
 #include "win_test_support.h"
 
 namespace halvorn {
@@ -41,35 +41,21 @@ FileDeletion deletion(const char* patterns, int condition = 0, const char* value
     return d;
 }
 
-// A run whose installation directory is a scratch folder; the script's deletions, options and the
-// pending-rename list are put back afterwards.
+// A run whose installation directory is a scratch folder; the pending-rename list is put back
+// afterwards.
 class FileDeletionsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedDeletions_ = setupScript().records.deletions;
-        savedFlags_ = setupScript().settings.productFlags;
-        savedInstallDir_ = startupState().options.installDir;
-        setupScript().settings.productFlags = 0;
-        startupState().options.installDir = scratch_.path();
-    }
-    void TearDown() override {
-        setupScript().records.deletions = savedDeletions_;
-        setupScript().settings.productFlags = savedFlags_;
-        startupState().options.installDir = savedInstallDir_;
-    }
+    void SetUp() override { session_.installDir() = scratch_.path(); }
 
     void run(std::vector<FileDeletion> deletions) {
-        setupScript().records.deletions = std::move(deletions);
+        session_.records().deletions = std::move(deletions);
         runDeletions(run_);
     }
     String at(const char* relative) const { return scratch_ / relative; }
 
     ScratchFolder scratch_{"deletions"};
-    File own_;
-    InstallRun run_{setupScript(), payload(), own_};
-    std::vector<FileDeletion> savedDeletions_;
-    uint64_t savedFlags_ = 0;
-    String savedInstallDir_;
+    Session session_;
+    InstallRun run_{session_};
     test::SavedPendingRenames savedPending_;
 };
 
@@ -89,7 +75,7 @@ TEST_F(FileDeletionsTest, PatternsRelativeToInstallDirEachFileOnce) {
     EXPECT_TRUE(exists(at("Data\\z.txt")));
     EXPECT_TRUE(exists(at("y.old")));  // the second pattern searched the first one's folder
     EXPECT_TRUE(run_.errorLog.empty());
-    EXPECT_EQ(currentProgress(), 27);
+    EXPECT_EQ(session_.progress.percent, 27);
 }
 
 TEST_F(FileDeletionsTest, RecursiveLinesVariablesAndProtectedFiles) {

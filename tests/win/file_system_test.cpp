@@ -19,10 +19,10 @@ protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         root_ = join(tempDirectory(), String("halvorn-fs-") + info->name());
-        deleteFolderTree(root_);
+        deleteFolderTree(root_, deletePlainFile);
         ASSERT_TRUE(createFolder(root_));
     }
-    void TearDown() override { deleteFolderTree(root_); }
+    void TearDown() override { deleteFolderTree(root_, deletePlainFile); }
 
     String path(const char* name) const { return join(root_, name); }
     void write(const char* name, const String& data) const {
@@ -48,29 +48,26 @@ TEST_F(FileSystemTest, FoldersAreCreatedWithParentsAndRemovedAsTrees) {
     write("a\\top.txt", "data");
     EXPECT_FALSE(removeFolder(path("a")));  // not empty
     EXPECT_FALSE(removeFolder("C:\\"));
-    EXPECT_TRUE(deleteFolderTree(path("a")));
+    EXPECT_TRUE(deleteFolderTree(path("a"), deletePlainFile));
     EXPECT_FALSE(folderExists(path("a")));
 
     const String windows = windowsDirectory();
-    EXPECT_FALSE(deleteFolderTree(windows + "\\"));
-    EXPECT_FALSE(deleteFolderTree("C:\\"));
+    EXPECT_FALSE(deleteFolderTree(windows + "\\", deletePlainFile));
+    EXPECT_FALSE(deleteFolderTree("C:\\", deletePlainFile));
     EXPECT_TRUE(folderExists(windows + "\\system32"));
 }
 
 TEST_F(FileSystemTest, TreeDeletionGoesOnPastFailuresAndReportsThem) {
     write("t\\keep.txt", "x");
     write("t\\sub\\gone.txt", "x");
-    static String refused;
-    refused = path("t\\keep.txt");
-    setTreeFileDeleter([](const char* file, uint32_t) {
-        if (refused.compareNoCase(file) == 0) {
+    const String refused = path("t\\keep.txt");
+    EXPECT_FALSE(deleteFolderTree(path("t"), [&refused](const String& file) {
+        if (refused.compareNoCase(file.c_str()) == 0) {
             platform::setLastError(32);
             return false;
         }
-        return std::remove(file) == 0;
-    });
-    EXPECT_FALSE(deleteFolderTree(path("t")));
-    setTreeFileDeleter(nullptr);
+        return std::remove(file.c_str()) == 0;
+    }));
     EXPECT_NE(platform::lastError(), 0u);
     EXPECT_TRUE(fileExists(path("t\\keep.txt")));
     EXPECT_FALSE(folderExists(path("t\\sub")));

@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "platform/file_handle.h"
-#include "startup/installer_main.h"
 #include "startup/payload.h"
 #include "startup/script_reader.h"
+#include "startup/session.h"
 #include "system/file.h"
 #include "ui/automation.h"
 #include "win_test_support.h"
@@ -56,10 +56,7 @@ TEST(AppendToFile, AppendsAndWaitsForAHolder) {
 class InstallLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedSettings_ = setupScript().settings;
-        savedLanguages_ = setupScript().records.languages;
-        savedOptions_ = startupState().options;
-        LanguageTable& table = setupScript().records.languages;
+        LanguageTable& table = session_.script.records.languages;
         table.names = {"English"};
         table.strings.assign(44, std::vector<String>{""});
         table.strings[40] = {"Errors occurred. See %s?"};
@@ -67,34 +64,26 @@ protected:
         table.strings[42] = {"Demo is ready."};
         table.strings[43] = {"Installation complete."};
         table.current = 0;
-        ScriptSettings& s = setupScript().settings;
+        ScriptSettings& s = session_.script.settings;
         s.productFlags = flagBit(ProductFlag::UninstallSupport);
         s.productName = "Demo";
         s.displayVersion = "2.0";
         s.uninstallSubdir = "uninst";
         s.finishOpenFile = s.finishRunProgram = s.finishOpenItem = "";
-        startupState().options.installDir = dir_.path();
-        startupState().options.automaticMode = false;
+        session_.options.installDir = dir_.path();
+        session_.options.automaticMode = false;
         std::filesystem::create_directories((dir_ / "uninst").c_str());
         ui::Automation::instance().configure(records_, String());
     }
-    void TearDown() override {
-        ui::Automation::instance().configure(String(), String());
-        setupScript().settings = savedSettings_;
-        setupScript().records.languages = savedLanguages_;
-        startupState().options = savedOptions_;
-    }
+    void TearDown() override { ui::Automation::instance().configure(String(), String()); }
     std::string boxes() const { return exists(records_) ? readWholeFile(records_) : std::string(); }
     std::string log() const { return readWholeFile(logPath_); }
 
     ScratchFolder dir_{"installlog"};
     String records_ = dir_ / "ui.txt";
     String logPath_ = dir_ / "uninst\\Install.LOG";
-    File own_;
-    InstallRun run_{setupScript(), payload(), own_};
-    ScriptSettings savedSettings_;
-    LanguageTable savedLanguages_;
-    CommandLineOptions savedOptions_;
+    Session session_;
+    InstallRun run_{session_};
 };
 
 TEST_F(InstallLogTest, ErrorsAskWithThePathAndEachRunAddsASection) {
@@ -138,16 +127,16 @@ TEST_F(InstallLogTest, CompletionMessageAndWhenALogIsWritten) {
     EXPECT_NE(shown.find("text=Demo is ready."), std::string::npos);
 
     // With option bit 6 the section ends with the completion sentence and an empty line.
-    setupScript().settings.productFlags |= flagBit(ProductFlag::AlwaysWriteLog);
+    session_.script.settings.productFlags |= flagBit(ProductFlag::AlwaysWriteLog);
     writeInstallLog(run_, false, true, "");
     EXPECT_TRUE(String(log()).endsWith("\r\n\r\nInstallation complete.\r\n\r\n")) << log();
 
     // Automatic mode and option bit 22 show nothing; the log is written all the same.
     std::filesystem::remove(records_.c_str());
-    startupState().options.automaticMode = true;
+    session_.options.automaticMode = true;
     writeInstallLog(run_, false, true, "Failed\r\n\r\n");
-    startupState().options.automaticMode = false;
-    setupScript().settings.productFlags |= flagBit(ProductFlag::NoCompletionMessage);
+    session_.options.automaticMode = false;
+    session_.script.settings.productFlags |= flagBit(ProductFlag::NoCompletionMessage);
     writeInstallLog(run_, false, true, "");
     EXPECT_EQ(boxes(), "");
     EXPECT_EQ(occurrences(log(), "Installation log for"), 3u);
@@ -158,15 +147,12 @@ TEST_F(InstallLogTest, CrashHookWritesTheReportIntoTheRunsLog) {
     record.code = 0xC0000005;
     record.address = 0x1234;
     record.registerBits = 64;
-    setCurrentInstallRun(nullptr);
-    EXPECT_EQ(onInstallerCrash(record), 0);  // before the run exists: nothing to write to
+    EXPECT_EQ(onInstallerCrash(record, nullptr), 0);  // before the run exists: nothing to write to
     EXPECT_FALSE(exists(logPath_));
 
     run_.operationLog = "Deleted file: C:\\old.txt\r\n";
     run_.errorLog = "Could not write C:\\x\r\n\r\n";
-    setCurrentInstallRun(&run_);
-    EXPECT_EQ(onInstallerCrash(record), 0);
-    setCurrentInstallRun(nullptr);
+    EXPECT_EQ(onInstallerCrash(record, &run_), 0);
     const std::string text = log();
     const size_t crashed = text.find("Could not write C:\\x\r\n\r\n\r\nINSTALLER CRASHED!\r\n");
     EXPECT_NE(crashed, std::string::npos) << text;

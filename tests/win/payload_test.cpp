@@ -18,9 +18,9 @@
 #include "format/script_records.h"
 #include "format/script_settings.h"
 #include "platform/process.h"
-#include "startup/installer_main.h"
 #include "startup/payload.h"
 #include "startup/script_reader.h"
+#include "startup/session.h"
 #include "system/system_folders.h"
 #include "system/system_info.h"
 #include "ui/automation.h"
@@ -388,15 +388,16 @@ TEST_F(PayloadRun, UninstallerImageRunsAndKeepsTrailingBytes) {
     installer.insert(installer.end(), trailer.begin(), trailer.end());
     writeBytes(dir / "setup.exe", installer);
 
-    File file;
-    ASSERT_EQ(file.open(dir / "setup.exe", File::OpenExisting | File::NoWrite | File::ShareRead),
+    Session session;
+    ASSERT_EQ(session.ownFile.open(dir / "setup.exe", File::OpenExisting | File::NoWrite | File::ShareRead),
               FileErrorCode::Success);
-    Payload p;
+    Payload& p = session.payload;
     ASSERT_EQ(findSection(installer.data(), installer.size(), kPayloadSectionName, p.layout, p.section),
               kSectionFound);
     p.header.stubChecksum = getU32(installer, p.section.rawOffset + 16);
-    const Bytes image = BuildUninstallerImage(file, p, parts.settings);
-    file.close();
+    session.settings() = parts.settings;
+    const Bytes image = BuildUninstallerImage(session);
+    session.ownFile.close();
 
     // The stub's own bytes come back, but for the patch and the headers the section touched.
     ASSERT_EQ(image.size(), stub.size() + trailer.size());
@@ -423,19 +424,17 @@ TEST_F(PayloadRun, UninstallerImageRunsAndKeepsTrailingBytes) {
 // The settings' processing, in process: defaults, folders and the command line's product name.
 class SettingsProcessing : public ::testing::Test {
 protected:
-    void TearDown() override {
-        startupState().options = CommandLineOptions();
-        setupScript() = SetupScript();
-    }
-    SetupScript read(const ScriptSettings& s) {
+    // A fresh session reads `s`; `productName` stands for the name given with /n:.
+    SetupScript read(const ScriptSettings& s, const char* productName = "") {
         ScriptWriter w;
         writeSettings(w, s);
         const Bytes bytes = w.take();
         ScriptReader reader(bytes.data(), bytes.size());
-        SetupScript script;
-        readScriptSettings(reader, script);
+        Session session;
+        session.options.productName = productName;
+        readScriptSettings(session, reader);
         EXPECT_TRUE(reader.ok());
-        return script;
+        return session.script;
     }
 };
 
@@ -444,8 +443,7 @@ TEST_F(SettingsProcessing, DefaultsFollowTheProductNameAndPublisher) {
     s.productName = "Script Name";
     s.publisher = "  ";
     s.volumeBaseName = "v";
-    startupState().options.productName = "Command Line Name";
-    const SetupScript script = read(s);
+    const SetupScript script = read(s, "Command Line Name");
     EXPECT_EQ(script.settings.productName, "Command Line Name");
     EXPECT_EQ(script.settings.productDescription, "Command Line Name");
     EXPECT_EQ(script.settings.sharedPath, "Command Line Name");            // a blank publisher is passed over
@@ -481,7 +479,6 @@ TEST_F(SettingsProcessing, FoldersAndInstallDirectoryForms) {
         EXPECT_EQ(script.settings.defaultInstallDir, c.expected) << c.installDir;
         EXPECT_EQ(script.settings.sharedPath, commonFiles + "\\Pub");
         EXPECT_EQ(script.settings.productStartMenu, "Pub\\P");
-        TearDown();
     }
 }
 
@@ -502,7 +499,8 @@ TEST_F(SettingsProcessing, OptionBit48PicksThe64BitFolders) {
 }
 
 TEST_F(SettingsProcessing, LanguageStringReplacesPlaceholdersOfTheCurrentLanguage) {
-    EXPECT_EQ(LanguageString(0), "");  // no table yet
+    Session session;
+    EXPECT_EQ(LanguageString(session, 0), "");  // no table yet
     ScriptRecords r;
     r.languages.names = {"Deutsch", "English"};
     r.languages.strings = {{"Hallo <product>", "Hello <PRODUCT> on <os>"}};
@@ -510,10 +508,10 @@ TEST_F(SettingsProcessing, LanguageStringReplacesPlaceholdersOfTheCurrentLanguag
     writeRecords(w, r);
     const Bytes bytes = w.take();
     ScriptReader reader(bytes.data(), bytes.size());
-    startupState().options.productName = "Prod";
-    readScriptRecords(reader, setupScript());
-    EXPECT_EQ(LanguageString(0), String("Hello Prod on ") + windowsDirectory());
-    EXPECT_EQ(LanguageString(1), "");
+    session.options.productName = "Prod";
+    readScriptRecords(session, reader);
+    EXPECT_EQ(LanguageString(session, 0), String("Hello Prod on ") + windowsDirectory());
+    EXPECT_EQ(LanguageString(session, 1), "");
 }
 
 }  // namespace

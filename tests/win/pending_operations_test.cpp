@@ -1,7 +1,7 @@
 // Deleting and moving files now and at restart on the real system: the flags, the last errors
 // callers rely on, the system's list of pending renames and wininit.ini (both saved and put back),
 // cleaning that list, and the uninstaller's self-removal after it has ended.
-#include "uninstall/pending_operations.h"
+#include "operations/pending_operations.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "operations/pending_operations_rules.h"
 #include "pending_renames_support.h"
 #include "platform/file_handle.h"
 #include "system/file_system.h"
 #include "system/registry.h"
-#include "uninstall/pending_operations_rules.h"
 #include "win_test_support.h"
 
 namespace halvorn {
@@ -252,9 +252,7 @@ TEST_F(PendingOperationsTest, FolderTreesDeleteThroughDeleteFile) {
     std::filesystem::create_directories((tree + "\\sub").c_str());
     writeText(tree + "\\sub\\locked.txt", "x");
     ASSERT_TRUE(setReadOnly(tree + "\\sub\\locked.txt", true));
-    useUninstallFileDeleter();
-    const bool deleted = deleteFolderTree(tree, 0);
-    setTreeFileDeleter(nullptr);
+    const bool deleted = deleteFolderTree(tree, [](const String& file) { return deleteFile(file, 0); });
     EXPECT_TRUE(deleted);  // the plain deletion would have stopped at the read-only file
     EXPECT_FALSE(exists(tree));
 }

@@ -7,8 +7,8 @@
 
 #include "core/list.h"
 #include "core/string.h"
+#include "operations/pending_operations_rules.h"
 #include "system/registry.h"
-#include "uninstall/pending_operations_rules.h"
 
 namespace halvorn::test {
 

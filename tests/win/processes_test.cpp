@@ -5,10 +5,13 @@
 #include "platform/file_handle.h"
 #include "platform/security.h"
 #include "platform/system_paths.h"
+#include "system/error_display.h"
 #include "system/file_system.h"
 #include "system/processes.h"
 #include "system/system_info.h"
 #include "ui/automation.h"
+#include "ui/message_box.h"
+#include "ui/shutdown_request.h"
 #include "win_test_support.h"
 
 namespace halvorn {
@@ -75,7 +78,13 @@ TEST(RunProcess, FailureToStart) {
     EXPECT_EQ(platform::lastError(), platform::ErrorFileNotFound);
     EXPECT_EQ(record.text(), "") << "no message without the flag";
 
+    // Without a display (the entry installs one) nothing is shown; with it, the box of the user
+    // interface.
     EXPECT_EQ(runProcess(missing, RunWait | RunShowFailure), kRunStartFailed);
+    EXPECT_EQ(record.text(), "");
+    setErrorDisplay(&ui::showLibraryError);
+    EXPECT_EQ(runProcess(missing, RunWait | RunShowFailure), kRunStartFailed);
+    setErrorDisplay(nullptr);
     EXPECT_EQ(platform::lastError(), platform::ErrorFileNotFound) << "the box keeps the error";
     const std::string ui = record.text();
     EXPECT_NE(ui.find("[messagebox]\r\nicon=error\r\nbuttons=ok\r\ncaption=Error\r\n"), std::string::npos)
@@ -141,14 +150,14 @@ TEST(Security, OwnershipAndEveryoneFullAccess) {
 TEST(Shutdown, RestartIsRecordedNeverPerformed) {
     ScratchFolder dir("restart");
     AutomationRecord record(dir);
-    ASSERT_TRUE(shutdownSystem(ShutdownRestart, ShutdownForce, kInstallationShutdownReason));
+    ASSERT_TRUE(ui::requestShutdown(ShutdownRestart, ShutdownForce, kInstallationShutdownReason));
     const char* restartWithApps = versionInfo().major >= 6 ? "kind=6" : "kind=2";
-    ASSERT_TRUE(shutdownSystem(ShutdownRestartApplications, 0, kInstallationShutdownReason));
+    ASSERT_TRUE(ui::requestShutdown(ShutdownRestartApplications, 0, kInstallationShutdownReason));
     EXPECT_EQ(record.text(), std::string("[restart]\r\nkind=2\r\noptions=0x1\r\nreason=0x80040002\r\n\r\n") +
                                  "[restart]\r\n" + restartWithApps +
                                  "\r\noptions=0x0\r\nreason=0x80040002\r\n\r\n");
 
-    EXPECT_FALSE(shutdownSystem(7, 0, kInstallationShutdownReason));
+    EXPECT_FALSE(ui::requestShutdown(7, 0, kInstallationShutdownReason));
     EXPECT_EQ(platform::lastError(), platform::ErrorInvalidParameter);
 }
 

@@ -8,9 +8,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/file_handle.h"
 #include "platform/system_paths.h"
+#include "system/error_display.h"
 
 namespace halvorn {
 namespace {
@@ -52,6 +54,28 @@ TEST_F(RegistryTest, OpenResultsAndTheKeyStack) {
     EXPECT_FALSE(RegistryKey::exists(CurrentUser, sub("zz").c_str()));
     EXPECT_FALSE(RegistryKey::exists(CurrentUser, ""));
     EXPECT_EQ(platform::lastError(), 87u);
+}
+
+// The library shows nothing itself: a failure with ShowErrors reaches the installed display only.
+TEST_F(RegistryTest, FailuresAreShownThroughTheInstalledDisplayOnRequest) {
+    static std::vector<std::string> shown;
+    shown.clear();
+    setErrorDisplay(
+        [](const char* text, const char* caption) { shown.push_back(std::string(caption) + ": " + text); });
+    RegistryKey key;
+    EXPECT_EQ(key.open(CurrentUser, sub("missing").c_str(), RegistryKey::ExistingOnly), 0);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(
+        key.open(CurrentUser, sub("missing").c_str(), RegistryKey::ExistingOnly | RegistryKey::ShowErrors),
+        0);
+    EXPECT_EQ(platform::lastError(), 2u) << "the display keeps the error";
+    setErrorDisplay(nullptr);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Registry Error: ", 0), 0u) << shown[0];
+    EXPECT_EQ(
+        key.open(CurrentUser, sub("missing").c_str(), RegistryKey::ExistingOnly | RegistryKey::ShowErrors),
+        0);
+    EXPECT_EQ(shown.size(), 1u) << "no display, nothing shown";
 }
 
 TEST_F(RegistryTest, OpenPathTakesOnlyTheBackslashPrefixes) {
@@ -171,36 +195,12 @@ TEST_F(RegistryTest, DeleteSubkeyRemovesTreesAndRespectsOnlyIfEmpty) {
     EXPECT_EQ(RegistryKey::deleteKeyPath(CurrentUser, sub("not\\there").c_str()), 2);
 }
 
-TEST_F(RegistryTest, PathValuesAndPreviousInstallation) {
+TEST_F(RegistryTest, PathValues) {
     const String valuePath = String("\\HKCU\\") + sub("paths\\Setting");
     EXPECT_EQ(readPathValue(valuePath.c_str()), "");
     EXPECT_TRUE(writePathValue(valuePath.c_str(), "C:\\Target"));
     EXPECT_EQ(readPathValue(valuePath.c_str()), "C:\\Target");
     EXPECT_FALSE(writePathValue("HKCU\\Software\\Setting", "x"));
-
-    const String product =
-        String("HalvornTest-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    const String uninstall = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-    String location = "unchanged";
-    EXPECT_FALSE(findPreviousInstall(product.c_str(), location));
-    {
-        RegistryKey key(true);
-        ASSERT_NE(key.open(LocalMachine, (uninstall + "\\" + product).c_str()), 0);
-        key.writeText("DisplayName", "Test product");
-    }
-    EXPECT_FALSE(findPreviousInstall(product.c_str(), location));  // no uninstall command: not installed
-    {
-        RegistryKey key(true);
-        ASSERT_NE(key.open(LocalMachine, (uninstall + "\\" + product).c_str()), 0);
-        key.writeText("QuietUninstallString", "uninstall.exe /u:x");
-    }
-    EXPECT_TRUE(findPreviousInstall(product.c_str(), location));
-    EXPECT_EQ(location, "");
-    writePathValue((String("\\HKLM\\") + uninstall + "\\" + product + "\\InstallLocation").c_str(),
-                   "D:\\Apps\\P");
-    EXPECT_TRUE(findPreviousInstall(product.c_str(), location));
-    EXPECT_EQ(location, "D:\\Apps\\P");
-    EXPECT_EQ(RegistryKey::deleteKey(LocalMachine, uninstall.c_str(), product.c_str()), 1);
 }
 
 TEST_F(RegistryTest, MissingRequiredValueEndsTheProgramWithItsMessage) {

@@ -12,7 +12,7 @@
 
 #include "core/path.h"
 #include "platform/system_paths.h"
-#include "startup/installer_main.h"
+#include "startup/session.h"
 #include "system/file.h"
 #include "system/file_system.h"
 #include "system/system_folders.h"
@@ -38,7 +38,7 @@ String unique(const char* tag) {
 class RemovalPhasesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        startupState().options.automaticMode = true;
+        session_.options.automaticMode = true;
         productKeyPath_ = join(kUninstallKeyPath, unique("Product"));
         ASSERT_NE(
             run_.productKey.open(LocalMachine, productKeyPath_.c_str(), 0, RegistryKey::AccessReadWrite),
@@ -48,13 +48,13 @@ protected:
     void TearDown() override {
         run_.productKey.closeAll();
         RegistryKey::deleteKeyPath(LocalMachine, productKeyPath_.c_str());
-        startupState().options.automaticMode = false;
     }
 
     bool productValue(const char* name) { return run_.productKey.valueExists(name); }
 
     String productKeyPath_;
-    UninstallRun run_;
+    Session session_;
+    UninstallRun run_{session_};
 };
 
 // --- associations ---
@@ -236,7 +236,7 @@ TEST_F(RemovalPhasesTest, FoldersGoUpToTheFirstThatIsNotEmpty) {
     writeFile(uninstall + "\\thumbs.db");
     writeFile(uninstall + "\\Uninstall.DAT");
 
-    removeFolders({install + "\\a", install + "\\data\\user\\cache", install + "\\a\\b\\c"}, install,
+    removeFolders(run_, {install + "\\a", install + "\\data\\user\\cache", install + "\\a\\b\\c"}, install,
                   uninstall);
 
     EXPECT_FALSE(exists(install + "\\a"));
@@ -248,10 +248,10 @@ TEST_F(RemovalPhasesTest, FoldersGoUpToTheFirstThatIsNotEmpty) {
     EXPECT_TRUE(exists(uninstall + "\\Uninstall.DAT"));
 
     // The walk stops at the installation folder even when it has become empty.
-    removeFolders({install + "\\data\\user"}, install + "\\data", uninstall);
+    removeFolders(run_, {install + "\\data\\user"}, install + "\\data", uninstall);
     EXPECT_TRUE(exists(install + "\\data\\user\\notes.txt"));
     std::filesystem::remove(std::filesystem::path((install + "\\data\\user\\notes.txt").c_str()));
-    removeFolders({install + "\\data\\user"}, install + "\\data", uninstall);
+    removeFolders(run_, {install + "\\data\\user"}, install + "\\data", uninstall);
     EXPECT_FALSE(exists(install + "\\data\\user"));
     EXPECT_TRUE(exists(install + "\\data"));
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "operations/pending_operations_rules.h"
 #include "pending_renames_support.h"
 #include "platform/file_handle.h"
 #include "platform/system_paths.h"
@@ -16,7 +17,6 @@
 #include "system/file.h"
 #include "system/file_system.h"
 #include "system/registry.h"
-#include "uninstall/pending_operations_rules.h"
 #include "win_test_support.h"
 
 namespace halvorn {
@@ -47,21 +47,14 @@ DateTime dateTime(int y, int mo, int d, int h, int mi, int s) {
 class ReplacementTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        LanguageTable& table = setupScript().records.languages;
-        savedLanguages_ = table;
+        LanguageTable& table = session_.records().languages;
         table.names = {"English"};
         table.strings.assign(32, std::vector<String>{""});
         table.strings[31] = {kCouldNotWrite};
         table.current = 0;
-        savedFlags_ = setupScript().settings.productFlags;
-        setupScript().settings.productFlags = 0;
-    }
-    void TearDown() override {
-        setupScript().records.languages = savedLanguages_;
-        setupScript().settings.productFlags = savedFlags_;
     }
 
-    void setFlag(ProductFlag f) { setupScript().settings.productFlags |= flagBit(f); }
+    void setFlag(ProductFlag f) { session_.settings().productFlags |= flagBit(f); }
     bool write(const String& path, const std::string& data, const FileStamp& stamp, int32_t attributes,
                bool existedBefore, bool& scheduled) {
         return writeInstalledFile(run_, path, data.data(), static_cast<int32_t>(data.size()), stamp, sink_,
@@ -69,11 +62,9 @@ protected:
     }
 
     ScratchFolder scratch_{"replace"};
-    File own_;
-    InstallRun run_{setupScript(), payload(), own_};
+    Session session_;
+    InstallRun run_{session_};
     String sink_;
-    LanguageTable savedLanguages_;
-    uint64_t savedFlags_ = 0;
     test::SavedPendingRenames savedPending_;
 };
 
@@ -124,7 +115,7 @@ TEST_F(ReplacementTest, HeldFileThatExistedIsScheduledForRestart) {
     bool scheduled = false;
     EXPECT_FALSE(write(path, "new contents", FileStamp{}, -1, true, scheduled));
     ASSERT_TRUE(scheduled);
-    EXPECT_TRUE(setupScript().settings.has(ProductFlag::RestartNeeded));
+    EXPECT_TRUE(session_.settings().has(ProductFlag::RestartNeeded));
     EXPECT_TRUE(sink_.empty());
     const String& log = run_.operationLog;
     EXPECT_TRUE(log.startsWith((String("\r\n") + kCouldNotWrite + " " + path + "\r\n").c_str()))
@@ -161,7 +152,7 @@ TEST_F(ReplacementTest, HeldNewFileIsReportedNotScheduled) {
     bool scheduled = true;
     EXPECT_FALSE(write(path, "data", FileStamp{}, -1, false, scheduled));
     EXPECT_FALSE(scheduled);
-    EXPECT_FALSE(setupScript().settings.has(ProductFlag::RestartNeeded));
+    EXPECT_FALSE(session_.settings().has(ProductFlag::RestartNeeded));
     EXPECT_TRUE(run_.operationLog.empty());
     EXPECT_TRUE(sink_.startsWith((String("\r\n") + kCouldNotWrite + " " + path + "\r\n").c_str()))
         << sink_.c_str();

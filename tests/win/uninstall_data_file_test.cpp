@@ -1,6 +1,6 @@
 // Uninstall.DAT on disk: written from the run's messages and windows, read back into the tables an
 // uninstallation shows its texts from, and the read failures the uninstaller reports.
-#include "uninstall/uninstall_data_file.h"
+#include "operations/uninstall_data_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,40 +8,34 @@
 
 #include "platform/file_handle.h"
 #include "startup/script_reader.h"
+#include "startup/session.h"
 #include "system/file.h"
 #include "win_test_support.h"
 
 namespace halvorn {
 namespace {
 
-// The run's script tables, emptied for the test and put back afterwards.
 class UninstallDataFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved_ = setupScript().records;
-        setupScript().records = ScriptRecords();
-    }
-    void TearDown() override { setupScript().records = saved_; }
-
     test::ScratchFolder scratch_{"uninstdat"};
-    ScriptRecords saved_;
+    Session session_;
 };
 
 TEST_F(UninstallDataFileTest, WrittenMessagesAndWindowsComeBackAsTheUninstallersTables) {
     // Two languages; the second is the one the installation runs in.
-    LanguageTable& table = setupScript().records.languages;
+    LanguageTable& table = session_.records().languages;
     table.names = {"Deutsch", "English"};
     table.strings.resize(81);
     for (int id : kUninstallMessageIds)
         table.strings[static_cast<size_t>(id)] = {"de", String::formatted("en %d", id)};
     table.strings[55][1] = "Remove\r\nall of it?";
     table.current = 1;
-    setupScript().records.windows = {
+    session_.records().windows = {
         {"BeforeInstall", "", 0x1}, {"Both", "Title", 0x3}, {"", "Only title", 0x2}};
 
     UninstallFileList files;
     files.add("C:\\Apps\\Demo\\demo.exe", UninstallFile);
-    ASSERT_TRUE(writeUninstallData(scratch_.path(), files, ".dmo~!~Demo.File~!~open\r\n", ""));
+    ASSERT_TRUE(writeUninstallData(session_, scratch_.path(), files, ".dmo~!~Demo.File~!~open\r\n", ""));
     const std::string text = test::readWholeFile(scratch_ / "Uninstall.DAT");
     EXPECT_EQ(text.rfind("C:\\Apps\\Demo\\demo.exe\r\n\r\n\r\n[Strings]\r\n~10\r\nen 10\r\n~15\r\n", 0), 0u);
     // Only the windows meant for the uninstaller are written.
@@ -50,15 +44,15 @@ TEST_F(UninstallDataFileTest, WrittenMessagesAndWindowsComeBackAsTheUninstallers
     EXPECT_EQ(text.find("BeforeInstall"), std::string::npos);
     EXPECT_EQ(text.find("[Firewall]"), std::string::npos);
 
-    setupScript().records = ScriptRecords();
-    setupScript().records.windows = {{"FromScript", "", 0x2}};
+    session_.records() = ScriptRecords();
+    session_.records().windows = {{"FromScript", "", 0x2}};
     UninstallDataContents contents;
-    ASSERT_EQ(readUninstallData(scratch_ / "Uninstall.DAT", contents), FileErrorCode::Success);
-    EXPECT_EQ(LanguageString(55).std(), "Remove\r\nall of it?");
-    EXPECT_EQ(LanguageString(80).std(), "en 80");
-    EXPECT_EQ(LanguageString(31).std(), "");  // not a message of the file
-    EXPECT_EQ(setupScript().records.languages.current, 0);
-    const std::vector<AutoCloseEntry>& windows = setupScript().records.windows;
+    ASSERT_EQ(readUninstallData(session_, scratch_ / "Uninstall.DAT", contents), FileErrorCode::Success);
+    EXPECT_EQ(LanguageString(session_, 55).std(), "Remove\r\nall of it?");
+    EXPECT_EQ(LanguageString(session_, 80).std(), "en 80");
+    EXPECT_EQ(LanguageString(session_, 31).std(), "");  // not a message of the file
+    EXPECT_EQ(session_.records().languages.current, 0);
+    const std::vector<AutoCloseEntry>& windows = session_.records().windows;
     ASSERT_EQ(windows.size(), 3u);
     EXPECT_EQ(windows[1], (AutoCloseEntry{"Both", "Title", 0x2}));
     EXPECT_EQ(windows[2], (AutoCloseEntry{"", "Only title", 0x2}));
@@ -70,10 +64,10 @@ TEST_F(UninstallDataFileTest, WrittenMessagesAndWindowsComeBackAsTheUninstallers
 
 TEST_F(UninstallDataFileTest, ReadFailuresComeBackAsFileCodes) {
     UninstallDataContents contents;
-    EXPECT_EQ(readUninstallData(scratch_ / "Uninstall.DAT", contents), FileErrorCode::NotFound);
-    EXPECT_EQ(readUninstallData(scratch_ / "missing\\Uninstall.DAT", contents),
+    EXPECT_EQ(readUninstallData(session_, scratch_ / "Uninstall.DAT", contents), FileErrorCode::NotFound);
+    EXPECT_EQ(readUninstallData(session_, scratch_ / "missing\\Uninstall.DAT", contents),
               FileErrorCode::DirectoryNotFound);
-    EXPECT_FALSE(writeUninstallData(scratch_ / "missing", UninstallFileList(), "", ""));
+    EXPECT_FALSE(writeUninstallData(session_, scratch_ / "missing", UninstallFileList(), "", ""));
 
     // An empty file is a file without records.
     const String empty = scratch_ / "empty.DAT";
@@ -81,7 +75,7 @@ TEST_F(UninstallDataFileTest, ReadFailuresComeBackAsFileCodes) {
         File file;
         ASSERT_EQ(file.open(empty, File::CreateAlways), FileErrorCode::Success);
     }
-    EXPECT_EQ(readUninstallData(empty, contents), FileErrorCode::Success);
+    EXPECT_EQ(readUninstallData(session_, empty, contents), FileErrorCode::Success);
     EXPECT_TRUE(contents.fileList.empty() && contents.strings.empty() && contents.windows.empty());
 
     // 2 GiB is too large; the file is sparse, so nothing of that size is written.
@@ -93,7 +87,7 @@ TEST_F(UninstallDataFileTest, ReadFailuresComeBackAsFileCodes) {
             platform::setFilePosition(file.handle(), int64_t{1} << 31, platform::SeekOrigin::Begin, nullptr));
         ASSERT_TRUE(platform::setEndOfFile(file.handle()));
     }
-    EXPECT_EQ(readUninstallData(large, contents), FileErrorCode::TooLarge);
+    EXPECT_EQ(readUninstallData(session_, large, contents), FileErrorCode::TooLarge);
 }
 
 }  // namespace

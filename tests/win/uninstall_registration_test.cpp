@@ -12,9 +12,9 @@
 #include "install/registration_rules.h"
 #include "install/shared_counts.h"
 #include "platform/registry.h"
-#include "startup/installer_main.h"
 #include "startup/payload.h"
 #include "startup/script_reader.h"
+#include "startup/session.h"
 #include "system/file.h"
 #include "system/registry.h"
 #include "win_test_support.h"
@@ -51,17 +51,14 @@ uint32_t valueType(uint32_t root, const String& keyPath, const char* name) {
 class UninstallRegistrationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedSettings_ = setupScript().settings;
-        savedRecords_ = setupScript().records;
-        savedInstallDir_ = startupState().options.installDir;
-        LanguageTable& table = setupScript().records.languages;
+        LanguageTable& table = session_.script.records.languages;
         table.names = {"English"};
         table.strings.assign(44, std::vector<String>{""});
         table.strings[0] = {"Fallback Title"};
         table.strings[31] = {"Could not write"};
         table.current = 0;
 
-        ScriptSettings& s = setupScript().settings;
+        ScriptSettings& s = session_.script.settings;
         s = ScriptSettings();
         s.productFlags = flagBit(ProductFlag::UninstallSupport);
         s.productName = "Halvorn Registration Test";
@@ -69,7 +66,7 @@ protected:
         s.uninstallSubdir = "uninst";
         s.uninstallerName = "Uninstall.exe";
         s.uninstallerStamp = FileStamp{2024, 2, 29, 10, 20, 30};
-        startupState().options.installDir = scratch_.path();
+        session_.options.installDir = scratch_.path();
         run_.dataFolder = scratch_ / "uninst";
         run_.uninstallerPath = run_.dataFolder + "\\Uninstall.exe";
         run_.uninstallArgs = String("/u:\"") + s.uninstallName + "\"";
@@ -77,19 +74,17 @@ protected:
         productKey_ = String(kUninstallKeyPath) + "\\" + s.uninstallName;
         String self;
         ASSERT_TRUE(programPath(self));
-        ASSERT_EQ(own_.open(self, File::OpenExisting | File::NoWrite | File::ShareRead),
+        ASSERT_EQ(session_.ownFile.open(self, File::OpenExisting | File::NoWrite | File::ShareRead),
                   FileErrorCode::Success);
         selfPath_ = self;
     }
     void TearDown() override {
-        RegistryKey::deleteKey(LocalMachine, kUninstallKeyPath, setupScript().settings.uninstallName.c_str());
+        RegistryKey::deleteKey(LocalMachine, kUninstallKeyPath,
+                               session_.script.settings.uninstallName.c_str());
         RegistryKey::deleteKey(CurrentUser, "Software", kTestKey.c_str() + 9);
-        setupScript().settings = savedSettings_;
-        setupScript().records = savedRecords_;
-        startupState().options.installDir = savedInstallDir_;
     }
 
-    ScriptSettings& settings() { return setupScript().settings; }
+    ScriptSettings& settings() { return session_.script.settings; }
     String text(const char* name) {
         RegistryKey key;
         if (key.open(LocalMachine, productKey_.c_str(), RegistryKey::ExistingOnly, RegistryKey::AccessRead) ==
@@ -108,17 +103,14 @@ protected:
         d.valueName = name;
         d.valueType = valueType;
         d.value = value;
-        setupScript().records.uninstallValues.push_back(d);
+        session_.script.records.uninstallValues.push_back(d);
     }
 
     ScratchFolder scratch_{"registration"};
-    File own_;
-    InstallRun run_{setupScript(), payload(), own_};
+    Session session_;
+    InstallRun run_{session_};
     String productKey_;
     String selfPath_;
-    ScriptSettings savedSettings_;
-    ScriptRecords savedRecords_;
-    String savedInstallDir_;
 };
 
 TEST_F(UninstallRegistrationTest, WritesUninstallerAndEveryValueWithItsType) {
@@ -238,7 +230,7 @@ TEST_F(UninstallRegistrationTest, ReinstallDropsDeletesAndKeepsValues) {
     s.bottomColor = 1;
     s.productFlags &= ~flagBit(ProductFlag::KeepBackgroundBitmap);
     run_.requiredSpace = 1023;
-    setupScript().records.uninstallValues.clear();
+    session_.script.records.uninstallValues.clear();
     addExtra("NoModify", 4, "");
     addExtra("Comments", 1, "");
     addExtra("NeverThere", 1, "");  // nothing to drop is no failure
@@ -271,7 +263,7 @@ TEST_F(UninstallRegistrationTest, FailuresAreReported) {
 
     // A product key that cannot be made fails the registration with the system's reason.
     run_.errorLog.clear();
-    setupScript().records.uninstallValues.clear();
+    session_.script.records.uninstallValues.clear();
     const String savedName = settings().uninstallName;
     settings().uninstallName = String(std::string(300, 'x'));
     registerUninstall(run_);

@@ -7,7 +7,7 @@
 #include "core/path.h"
 #include "platform/system_info.h"
 #include "platform/system_paths.h"
-#include "startup/installer_main.h"
+#include "startup/session.h"
 #include "system/system_folders.h"
 
 namespace halvorn {
@@ -15,33 +15,24 @@ namespace {
 
 class VariablesTest : public ::testing::Test {
 protected:
-    void SetUp() override { saved_ = startupState().options; }
-    void TearDown() override {
-        startupState().options = saved_;
-        setUninstallSubdirVariable("");
-        setDisplayVersionVariable("");
-        setSharedPathVariable("");
-        setProductDescriptionVariable("");
-    }
-
-    static String expanded(const char* text) {
+    String expanded(const char* text) const {
         String s = text;
-        ExpandVariables(s);
+        ExpandVariables(session_, s);
         return s;
     }
 
-    CommandLineOptions saved_;
+    Session session_;
 };
 
 TEST_F(VariablesTest, InstallationDirectoryAndDrivesInAnyCase) {
-    startupState().options.installDir = "c:\\Apps\\Product";
-    setUninstallSubdirVariable("uninstall");
+    session_.options.installDir = "c:\\Apps\\Product";
+    session_.variables.uninstallSubdir = "uninstall";
     EXPECT_EQ(expanded("%InstallDir%\\bin"), "c:\\Apps\\Product\\bin");
     EXPECT_EQ(expanded("%installdir%\\bin;%INSTALLDIR%"), "c:\\Apps\\Product\\bin;c:\\Apps\\Product");
     EXPECT_EQ(expanded("%InstallDrive%"), "C:");
     EXPECT_EQ(expanded("%UninstallDir%"), "c:\\Apps\\Product\\uninstall");
     // Not cached: a later directory shows in later expansions.
-    startupState().options.installDir = "\\\\server\\share\\Product";
+    session_.options.installDir = "\\\\server\\share\\Product";
     EXPECT_EQ(expanded("[%InstallDrive%]"), "[]");
     EXPECT_EQ(expanded("%InstallDir%"), "\\\\server\\share\\Product");
 
@@ -68,8 +59,8 @@ TEST_F(VariablesTest, UnknownNamesStayAndTheEnvironmentFollows) {
 }
 
 TEST_F(VariablesTest, FoldersAndScriptValues) {
-    setDisplayVersionVariable("2.5.1");
-    setSharedPathVariable("C:\\Shared");
+    session_.variables.displayVersion = "2.5.1";
+    session_.variables.sharedPath = "C:\\Shared";
     EXPECT_EQ(expanded("v%Version%"), "v2.5.1");
     EXPECT_EQ(expanded("%SharedDir%"), "C:\\Shared");
     EXPECT_EQ(expanded("%WinDir%"), windowsDirectory());
@@ -90,10 +81,10 @@ TEST_F(VariablesTest, FoldersAndScriptValues) {
 }
 
 TEST_F(VariablesTest, PlaceholdersOfLanguageTexts) {
-    startupState().options.productName = "Widget";
-    setProductDescriptionVariable("Widget maker");
+    session_.options.productName = "Widget";
+    session_.variables.productDescription = "Widget maker";
     String text = "<Product> (<DESCRIPTION>) goes to <os>\\x; <product>";
-    ReplacePlaceholders(text);
+    ReplacePlaceholders(session_, text);
     EXPECT_EQ(text, String("Widget (Widget maker) goes to ") + windowsDirectory() + "\\x; Widget");
 }
 

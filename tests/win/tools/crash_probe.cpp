@@ -11,7 +11,7 @@ namespace {
 
 const char* g_reportPath = "";
 
-long writeReport(const halvorn::CrashRecord& record) {
+long writeReport(const halvorn::CrashRecord& record, void*) {
     halvorn::MemoryWriteStream out;
     halvorn::platform::writeCrashReport(record, out);
     halvorn::platform::appendToFile(g_reportPath, out.text().data(), out.text().length());

@@ -1,6 +1,6 @@
 // self_remover INSTALL_FOLDER UNINSTALL_SUBDIR: leaves the uninstaller's self-removal batch behind
 // for this program's own file and exits with removeSelf's result, as the uninstaller does.
-#include "uninstall/pending_operations.h"
+#include "operations/pending_operations.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) return 125;

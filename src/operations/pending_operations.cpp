@@ -1,7 +1,9 @@
 // Deleting and moving files now or at the next restart, and the uninstaller's self-removal.
-#include "uninstall/pending_operations.h"
+#include "operations/pending_operations.h"
 
 #include "core/path.h"
+#include "operations/batch_runner.h"
+#include "operations/pending_operations_rules.h"
 #include "platform/file_handle.h"
 #include "platform/file_system.h"
 #include "platform/pending_files.h"
@@ -13,8 +15,6 @@
 #include "system/file.h"
 #include "system/file_system.h"
 #include "system/registry.h"
-#include "uninstall/batch_runner.h"
-#include "uninstall/pending_operations_rules.h"
 
 namespace halvorn {
 namespace {
@@ -63,10 +63,6 @@ bool scheduleMove(const String& source, const String& target) {
     return true;
 }
 
-bool treeFileDeleter(const char* path, uint32_t flags) {
-    return deleteFile(String(path), flags);
-}
-
 // Creates the self-removal batch under a name nothing has taken in the temporary folder: the file
 // is made new, never opened through something already at its path. "" when that fails.
 String writeSelfRemovalBatch(const String& programPath, const String& installFolder,
@@ -88,7 +84,7 @@ String writeSelfRemovalBatch(const String& programPath, const String& installFol
             written == static_cast<uint32_t>(text.length());
         platform::closeFile(file);
         if (ok) return path;
-        platform::deleteFile(path.c_str());
+        platform::systemDeleteFile(path.c_str());
         return String();
     }
     return String();
@@ -107,7 +103,7 @@ bool deleteFile(const String& path, uint32_t flags) {
         }
         if (flags & DeleteAtRestart) return scheduleDeletion(path);
         if (flags & DeleteToRecycleBin) return platform::recycleFile(path.c_str()) == 0;
-        if (platform::deleteFile(path.c_str())) return true;
+        if (platform::systemDeleteFile(path.c_str())) return true;
         if (!(flags & DeleteRetryAtRestart)) return false;
         const uint32_t error = platform::lastError();
         if (error == platform::ErrorFileNotFound || error == platform::ErrorPathNotFound) return false;
@@ -142,7 +138,7 @@ bool moveFile(const String& source, uint32_t flags, const String& givenTarget) {
         deleteFile(source, 0);
         return true;
     }
-    if (platform::moveFile(source.c_str(), target.c_str())) return true;
+    if (platform::systemMoveFile(source.c_str(), target.c_str())) return true;
     const uint32_t error = platform::lastError();
     platform::setLastError(fileInUse(target) ? platform::ErrorSharingViolation : error);
     return false;
@@ -196,15 +192,11 @@ int removeSelf(const String& installFolder, const String& uninstallSubdir) {
     platform::ProcessHandle process = nullptr;
     const String commandLine = selfRemovalCommandLine(commandInterpreterPath(), batch);
     if (!platform::startProcess(commandLine.c_str(), options, process)) {
-        platform::deleteFile(batch.c_str());
+        platform::systemDeleteFile(batch.c_str());
         return RemoveSelfNotStarted;
     }
     platform::closeProcess(process);
     return RemoveSelfStarted;
-}
-
-void useUninstallFileDeleter() {
-    setTreeFileDeleter(treeFileDeleter);
 }
 
 }  // namespace halvorn

@@ -1,5 +1,5 @@
 // Pending renames as pairs, wininit.ini's "[rename]" lines and the self-removal batch.
-#include "uninstall/pending_operations_rules.h"
+#include "operations/pending_operations_rules.h"
 
 #include "core/path.h"
 

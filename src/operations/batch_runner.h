@@ -1,15 +1,16 @@
 // Running a product's batch: "SETUPBAT.BAT" with its preamble in the batch's folder, the command
 // interpreter started on it and waited for, the output of a labelled hidden batch captured through
-// "hs_batch.log" into the operation log, and both files removed again. Also the granting of
-// access rights on a folder that the install driver asks for.
+// "hs_batch.log" into the operation log, and both files removed again.
 #pragma once
 
 #include <cstdint>
 
-#include "core/batch_text.h"
 #include "core/string.h"
+#include "operations/batch_rules.h"
 
 namespace halvorn {
+
+struct Session;
 
 // The batch file and the capture file, in the batch's folder.
 constexpr const char* kBatchFileName = "SETUPBAT.BAT";
@@ -20,7 +21,7 @@ String commandInterpreterPath();
 
 // The preamble's values for a batch that runs in `folder`, from the installer variables, the
 // program's own path and the special folders as they are now.
-BatchValues batchValues(const String& folder);
+BatchValues batchValues(const Session& session, const String& folder);
 
 // Runs `text` as a batch in `folder` (empty: the current folder) and waits for it while the
 // program's windows stay responsive. A hidden batch drops its pause lines (so does every batch in
@@ -33,11 +34,7 @@ BatchValues batchValues(const String& folder);
 // with the folder's default security. The batch file stays open for reading only (others may
 // only read it) and the capture file without delete sharing until the batch has ended, so
 // neither can be exchanged while the interpreter runs.
-bool runBatch(const String& folder, bool hidden, const String& text, const char* label, String& operationLog);
-
-// With GrantInstallDirRights in `productFlags`: grants Everyone full access to the folder,
-// inherited below it, and logs "Granting rights to directory "<folder>"..." with "OK" or the
-// failure's code and text.
-void grantFolderRights(const String& folder, uint64_t productFlags, String& operationLog);
+bool runBatch(const Session& session, const String& folder, bool hidden, const String& text,
+              const char* label, String& operationLog);
 
 }  // namespace halvorn

@@ -1,5 +1,5 @@
 // Batch file text: preamble, pause lines, line breaks, command line and captured output.
-#include "core/batch_text.h"
+#include "operations/batch_rules.h"
 
 #include "core/path.h"
 

@@ -8,8 +8,11 @@
 
 namespace halvorn {
 
+struct Session;
+
 // True to go forward. `value` is the page's edit text (directory, start-menu folder, password,
 // chosen language), changed when an answer supplies one.
-bool showWizardPage(const char* name, const String& caption, const String& text, String& value);
+bool showWizardPage(Session& session, const char* name, const String& caption, const String& text,
+                    String& value);
 
 }  // namespace halvorn

@@ -1,6 +1,6 @@
 // Batch file text: pause lines, the preamble, line breaks, joined batch texts, the interpreter's
 // command line and captured output in the log.
-#include "core/batch_text.h"
+#include "operations/batch_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -44,7 +44,4 @@ enum RemoveSelfResult : int { RemoveSelfStarted = 0, RemoveSelfNotWritten = 1, R
 // with a name of its own in the user's temporary folder, and runs there in a minimised console.
 int removeSelf(const String& installFolder, const String& uninstallSubdir);
 
-// Makes deleteFolderTree delete its files through deleteFile (with the flags it is given).
-void useUninstallFileDeleter();
-
 }  // namespace halvorn

@@ -1,8 +1,9 @@
 // Uninstall.DAT on disk, and its messages and windows handed to the run's tables.
-#include "uninstall/uninstall_data_file.h"
+#include "operations/uninstall_data_file.h"
 
 #include "core/path.h"
 #include "startup/script_reader.h"
+#include "startup/session.h"
 #include "system/file_system.h"
 
 namespace halvorn {
@@ -21,27 +22,28 @@ void storeMessage(LanguageTable& table, int id, const String& text) {
 
 }  // namespace
 
-bool writeUninstallData(const String& folder, const UninstallFileList& files, const String& associationText,
-                        const String& firewallText) {
+bool writeUninstallData(Session& session, const String& folder, const UninstallFileList& files,
+                        const String& associationText, const String& firewallText) {
     std::vector<AutoCloseEntry> windows;
-    for (const AutoCloseEntry& entry : setupScript().records.windows)
+    for (const AutoCloseEntry& entry : session.records().windows)
         if (entry.when & kCloseBeforeUninstalling) windows.push_back(entry);
-    const String text =
-        buildUninstallDataText(files.text(), LanguageString, windows, associationText, firewallText);
+    const String text = buildUninstallDataText(
+        files.text(), [&session](int id) { return LanguageString(session, id); }, windows, associationText,
+        firewallText);
     return writeWholeFile(join(folder, kUninstallDataFileName), text) == FileErrorCode::Success;
 }
 
-FileErrorCode readUninstallData(const String& path, UninstallDataContents& out) {
+FileErrorCode readUninstallData(Session& session, const String& path, UninstallDataContents& out) {
     String text;
     const FileErrorCode read = readWholeFile(path, text);
     if (read != FileErrorCode::Success) return read;
     out = parseUninstallData(text);
 
     // No language is chosen in an uninstallation: the file's texts are language 0, the current one.
-    LanguageTable& table = setupScript().records.languages;
+    LanguageTable& table = session.records().languages;
     for (const auto& [id, message] : out.strings) storeMessage(table, id, message);
     table.current = 0;
-    std::vector<AutoCloseEntry>& windows = setupScript().records.windows;
+    std::vector<AutoCloseEntry>& windows = session.records().windows;
     windows.insert(windows.end(), out.windows.begin(), out.windows.end());
     return FileErrorCode::Success;
 }

@@ -1,14 +1,13 @@
 // The batch runner over the command interpreter.
-#include "uninstall/batch_runner.h"
+#include "operations/batch_runner.h"
 
 #include "core/path.h"
-#include "format/script_settings.h"
 #include "platform/file_handle.h"
 #include "platform/file_system.h"
 #include "platform/security.h"
 #include "platform/system_info.h"
 #include "platform/system_paths.h"
-#include "startup/installer_main.h"
+#include "startup/session.h"
 #include "startup/variables.h"
 #include "system/file_system.h"
 #include "system/processes.h"
@@ -16,12 +15,6 @@
 
 namespace halvorn {
 namespace {
-
-String variable(const char* name) {
-    for (int i = 0; i < variableCount(); ++i)
-        if (compareNoCase(variableName(i), name) == 0) return variableValue(i);
-    return String();
-}
 
 // Both handles of a run, closed on every way out.
 struct BatchFiles {
@@ -53,7 +46,7 @@ platform::FileHandle writePinnedBatchFile(const String& path, const String& cont
         written == static_cast<uint32_t>(content.length()) && platform::fileHandleInfo(writer, created);
     platform::closeFile(writer);
     if (!ok) {
-        platform::deleteFile(path.c_str());
+        platform::systemDeleteFile(path.c_str());
         return nullptr;
     }
     platform::FileHandle pinned = platform::openPinnedForReading(path.c_str());
@@ -94,11 +87,11 @@ String commandInterpreterPath() {
     return path;
 }
 
-BatchValues batchValues(const String& folder) {
+BatchValues batchValues(const Session& session, const String& folder) {
     BatchValues v;
     v.folder = folder;
-    v.uninstallDir = variable("%UninstallDir%");
-    v.sharedDir = variable("%SharedDir%");
+    v.uninstallDir = variableValue(session, "%UninstallDir%");
+    v.sharedDir = variableValue(session, "%SharedDir%");
     programPath(v.installerPath);
     v.systemDir = specialFolder(SpecialFolder::SystemDir);
     v.deviceDir = specialFolder(SpecialFolder::DevicePath);
@@ -122,18 +115,18 @@ BatchValues batchValues(const String& folder) {
     v.inetpub = specialFolder(SpecialFolder::WebRoot);
     v.appDataDir = specialFolder(SpecialFolder::AppData);
     v.appDataAllDir = specialFolder(SpecialFolder::CommonAppData);
-    v.version = variable("%Version%");
+    v.version = variableValue(session, "%Version%");
     return v;
 }
 
-bool runBatch(const String& folder, bool hidden, const String& text, const char* label,
-              String& operationLog) {
+bool runBatch(const Session& session, const String& folder, bool hidden, const String& text,
+              const char* label, String& operationLog) {
     if (isBlankBatchText(text)) return true;
     // A visible batch writes to its own window; nothing is captured.
     if (!hidden) label = nullptr;
 
-    const bool dropPauseLines = hidden || startupState().options.automaticMode;
-    const String content = batchFileContent(batchValues(folder), text, dropPauseLines);
+    const bool dropPauseLines = hidden || session.automatic();
+    const String content = batchFileContent(batchValues(session, folder), text, dropPauseLines);
     const String batchPath = join(folder, kBatchFileName);
     BatchFiles files;
     files.batch = writePinnedBatchFile(batchPath, content);
@@ -146,7 +139,7 @@ bool runBatch(const String& folder, bool hidden, const String& text, const char*
         if (!files.capture) {
             platform::closeFile(files.batch);
             files.batch = nullptr;
-            platform::deleteFile(batchPath.c_str());
+            platform::systemDeleteFile(batchPath.c_str());
             return false;
         }
         command.append(" > ").append(shortPath(capturePath));
@@ -161,23 +154,12 @@ bool runBatch(const String& folder, bool hidden, const String& text, const char*
         platform::closeFile(files.capture);
         files.capture = nullptr;
         appendBatchOutput(operationLog, String(label), output);
-        platform::deleteFile(capturePath.c_str());
+        platform::systemDeleteFile(capturePath.c_str());
     }
     platform::closeFile(files.batch);
     files.batch = nullptr;
-    platform::deleteFile(batchPath.c_str());
+    platform::systemDeleteFile(batchPath.c_str());
     return started;
-}
-
-void grantFolderRights(const String& folder, uint64_t productFlags, String& operationLog) {
-    if (!hasFlag(productFlags, ProductFlag::GrantInstallDirRights)) return;
-    operationLog.appendFormat("Granting rights to directory \"%s\"...", folder.c_str());
-    const uint32_t code = grantEveryoneFullAccessToFolder(folder);
-    if (code == 0)
-        operationLog.append("OK\r\n");
-    else
-        operationLog.appendFormat("FAILED code %d: %s\r\n\r\n", static_cast<int>(code),
-                                  systemErrorText(code).c_str());
 }
 
 }  // namespace halvorn

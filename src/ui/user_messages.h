@@ -9,32 +9,31 @@
 
 namespace halvorn {
 
+struct Session;
+
 // OK box with the error icon, captioned with language string 21 ("Error" when that is empty).
 // Shows nothing for an empty text, nor in automatic mode unless option bit 35 is set.
-void errorBox(const String& text);
-void errorBoxFormat(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
+void errorBox(Session& session, const String& text);
+void errorBoxFormat(Session& session, const char* format, ...) __attribute__((format(gnu_printf, 2, 3)));
 // Yes/No with the question icon; true for Yes. Shown in automatic mode too.
-bool askYesNo(const String& text, const String& caption);
+bool askYesNo(Session& session, const String& text, const String& caption);
 // OK/Cancel with the question icon; true for OK. Shown in automatic mode too.
-bool askOkCancel(const String& text, const String& caption);
+bool askOkCancel(Session& session, const String& text, const String& caption);
 // Language string 28 captioned with 20; Yes ends the installer with exit code 1.
-void confirmCancel();
+void confirmCancel(Session& session);
 // A box with the caller's style (ui::MessageBoxStyle); an empty caption is the installer's own.
-int plainMessage(const String& text, const String& caption, uint32_t style);
+int plainMessage(Session& session, const String& text, const String& caption, uint32_t style);
 
 // Progress and status. The progress dialog joins these with the wizard; until then they keep the
 // step clock and keep the program's windows responsive.
-void setProgress(int percent);
+void setProgress(Session& session, int percent);
 // Restarts the step clock, then shows language string `id`.
-void setStatus(int id);
+void setStatus(Session& session, int id);
 // Shows a text without touching the step clock.
-void setStatusText(const String& text);
-void restartStepClock();
+void setStatusText(Session& session, const String& text);
+void restartStepClock(Session& session);
 // Unless in automatic mode: processes window messages in slices of 50 ms until `minimumMs` have
 // passed since the step clock was last restarted.
-void waitForStep(uint32_t minimumMs);
-// The last status text and progress, for the crash report and tests.
-const String& currentStatus();
-int currentProgress();
+void waitForStep(Session& session, uint32_t minimumMs);
 
 }  // namespace halvorn

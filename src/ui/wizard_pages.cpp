@@ -1,12 +1,15 @@
-#include "install/wizard_pages.h"
+// The wizard's pages until their dialog windows exist: recorded under automation, otherwise a
+// plain OK/Cancel box with the page's text.
+#include "ui/wizard_pages.h"
 
-#include "startup/user_messages.h"
 #include "ui/automation.h"
 #include "ui/message_box.h"
+#include "ui/user_messages.h"
 
 namespace halvorn {
 
-bool showWizardPage(const char* name, const String& caption, const String& text, String& value) {
+bool showWizardPage(Session& session, const char* name, const String& caption, const String& text,
+                    String& value) {
     ui::Automation& automation = ui::Automation::instance();
     if (automation.active()) {
         String answer;
@@ -28,7 +31,7 @@ bool showWizardPage(const char* name, const String& caption, const String& text,
         if (!shown.empty()) shown.append("\r\n\r\n");
         shown.append(value);
     }
-    return plainMessage(shown, caption, ui::ButtonsOkCancel | ui::IconInformation) == ui::AnswerOk;
+    return plainMessage(session, shown, caption, ui::ButtonsOkCancel | ui::IconInformation) == ui::AnswerOk;
 }
 
 }  // namespace halvorn

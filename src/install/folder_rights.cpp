@@ -1,0 +1,21 @@
+// Granting every user full access to a folder of the installation, with its log line.
+#include "install/folder_rights.h"
+
+#include "format/script_settings.h"
+#include "platform/system_paths.h"
+#include "system/processes.h"
+
+namespace halvorn {
+
+void grantFolderRights(const String& folder, uint64_t productFlags, String& operationLog) {
+    if (!hasFlag(productFlags, ProductFlag::GrantInstallDirRights)) return;
+    operationLog.appendFormat("Granting rights to directory \"%s\"...", folder.c_str());
+    const uint32_t code = grantEveryoneFullAccessToFolder(folder);
+    if (code == 0)
+        operationLog.append("OK\r\n");
+    else
+        operationLog.appendFormat("FAILED code %d: %s\r\n\r\n", static_cast<int>(code),
+                                  systemErrorText(code).c_str());
+}
+
+}  // namespace halvorn

@@ -1,0 +1,295 @@
+// The checks of an installation before anything is written.
+#include "install/install_checks.h"
+
+#include "core/message_format.h"
+#include "core/path.h"
+#include "core/version.h"
+#include "format/registration.h"
+#include "install/archive.h"
+#include "operations/product_windows.h"
+#include "platform/file_system.h"
+#include "platform/system_paths.h"
+#include "startup/variables.h"
+#include "system/file.h"
+#include "system/file_system.h"
+#include "system/processes.h"
+#include "system/registry.h"
+#include "system/system_folders.h"
+#include "system/system_info.h"
+#include "ui/user_messages.h"
+#include "ui/wizard_pages.h"
+
+namespace halvorn {
+namespace {
+
+// The reinstall decision over an earlier installation (phase 12, case 2).
+void decideReinstall(InstallRun& run) {
+    const ScriptSettings& s = run.settings();
+    if (s.has(ProductFlag::RequireMinimumPreviousVersion) &&
+        (s.minimumUpgradeVersion.empty() ||
+         compareVersions(run.previousVersion.c_str(), s.minimumUpgradeVersion.c_str()) < 0)) {
+        run.session.options.automaticMode = false;
+        errorBox(run.session, LanguageString(run.session, 9));
+        ExitInstaller(run.session, 1);
+    }
+    if (!run.session.automatic() && !s.has(ProductFlag::NoReinstallQuestion)) {
+        int sentence = 3;
+        if (s.has(ProductFlag::CompareVersions) && !run.previousVersion.isBlank() &&
+            !s.displayVersion.isBlank()) {
+            const int order = compareVersions(run.previousVersion.c_str(), s.displayVersion.c_str());
+            if (order == 0) {
+                sentence = 4;
+            } else if (order < 0) {
+                sentence = 5;
+                run.upgrading = true;
+            } else {
+                sentence = 6;
+            }
+        }
+        String question = LanguageString(run.session, sentence);
+        question.append("\r\n")
+            .append(run.previousLocation)
+            .append("\r\n\r\n")
+            .append(LanguageString(run.session, 7));
+        if (!askYesNo(run.session, question, LanguageString(run.session, 2))) ExitInstaller(run.session, 1);
+        if (s.has(ProductFlag::WarnOldPreviousVersion) && !run.previousVersion.isBlank() &&
+            (s.warnBelowVersion.isBlank() ||
+             compareVersions(run.previousVersion.c_str(), s.warnBelowVersion.c_str()) < 0)) {
+            if (!askOkCancel(run.session, LanguageString(run.session, 72), LanguageString(run.session, 20)))
+                ExitInstaller(run.session, 1);
+        }
+    }
+    run.reinstalling = true;
+    run.session.installDir() = run.previousLocation;
+}
+
+}  // namespace
+
+bool findPreviousInstall(const String& productKeyName, String& location) {
+    RegistryKey key;
+    if (key.open(LocalMachine, join(String(kUninstallKeyPath), productKeyName).c_str(),
+                 RegistryKey::ExistingOnly, RegistryKey::AccessRead) == RegistryKey::OpenFailed)
+        return false;
+    if (!key.valueExists("UninstallString") && !key.valueExists("QuietUninstallString")) return false;
+    location = key.readText("InstallLocation", "");
+    return true;
+}
+
+void closeWindowsBeforeInstalling(InstallRun& run) {
+    std::vector<AutoCloseEntry>& windows = run.records().windows;
+    closeProductWindows(windows, 0x1);
+    std::erase_if(windows, [](const AutoCloseEntry& e) { return (e.when & 0x2) == 0; });
+}
+
+// Phase 3: the language, when the script offers more than one.
+void chooseLanguage(InstallRun& run) {
+    LanguageTable& table = run.records().languages;
+    if (table.names.size() <= 1 || run.session.automatic()) return;
+    String chosen = table.names[static_cast<size_t>(table.current)];
+    if (!showWizardPage(run.session, "language", "Choose Your Language", String(), chosen))
+        ExitInstaller(run.session, 1);
+    for (size_t i = 0; i < table.names.size(); ++i)
+        if (table.names[i] == chosen) table.current = static_cast<int>(i);
+}
+
+// Phases 4 to 6: the system and the user's rights.
+void checkSystem(InstallRun& run) {
+    const ScriptSettings& s = run.settings();
+    if (run.session.script.install64BitRequested && !runsOn64BitWindows()) {
+        if (!run.session.automatic()) errorBox(run.session, LanguageString(run.session, 81));
+        ExitInstaller(run.session, 1);
+    }
+    if ((s.excludedSystems & osFamily()) != 0) {
+        errorBox(run.session, fillMessage(LanguageString(run.session, 61), {osName(3)}));
+        ExitInstaller(run.session, 1);
+    }
+    if (s.adminRequirement == 1 && !isAdministrator(true)) {
+        errorBox(run.session, LanguageString(run.session, 77));
+        ExitInstaller(run.session, 1);
+    }
+    if ((s.adminRequirement == 2 || s.adminRequirement == 3) && !isAdministrator(true)) {
+        if (!askOkCancel(run.session, LanguageString(run.session, 78), LanguageString(run.session, 20)))
+            ExitInstaller(run.session, 1);
+    }
+}
+
+// Phase 7: the master product must be installed.
+void checkMasterProduct(InstallRun& run) {
+    ScriptSettings& s = run.settings();
+    if (!s.has(ProductFlag::RequireMasterProduct)) return;
+    const String master = s.masterProductName.isBlank() ? s.productName : s.masterProductName;
+    String location;
+    const bool installed = findPreviousInstall(master, location);
+    const bool wantsLocation = s.defaultInstallDir.compareNoCase("<master>") == 0;
+    if (installed && wantsLocation && !location.empty()) s.defaultInstallDir = location;
+    if (!installed || (wantsLocation && location.empty())) {
+        errorBox(run.session, fillMessage(LanguageString(run.session, 12), {master, master}));
+        ExitInstaller(run.session, 1);
+    }
+}
+
+// Phase 8: what an earlier installation of the product left in the system's list.
+void findPreviousInstallation(InstallRun& run) {
+    const ScriptSettings& s = run.settings();
+    if (!s.has(ProductFlag::UninstallSupport)) return;
+    RegistryKey key;
+    if (key.open(LocalMachine, join(String(kUninstallKeyPath), s.uninstallName).c_str(),
+                 RegistryKey::ExistingOnly, RegistryKey::AccessRead) != RegistryKey::OpenFailed) {
+        run.previousLocation = key.readText("InstallLocation");
+        run.previousVersion = key.readText("DisplayVersion");
+        run.previousSharedFiles = key.readText("SharedFiles");
+        run.previousStartMenu = key.readText("ProductStartMenu");
+    }
+    if (run.previousLocation.empty() && !s.installDirValue.empty()) {
+        String path = s.installDirValue;
+        if (!path.startsWith("\\")) path = String("\\") + path;
+        run.previousLocation = readPathValue(path.c_str());
+    }
+    run.previousInstallExists = !run.previousLocation.empty() && folderExists(run.previousLocation);
+}
+
+// Phases 9 to 11: greeting, password, licence and readme.
+void showIntroduction(InstallRun& run) {
+    ScriptSettings& s = run.settings();
+    if (!run.session.automatic() && !s.has(ProductFlag::NoGreeting)) {
+        String none;
+        if (!showWizardPage(run.session, "greeting", LanguageString(run.session, 65),
+                            LanguageString(run.session, 1), none))
+            ExitInstaller(run.session, 1);
+    }
+    if (!s.installPassword.empty()) {
+        // The page goes forward only with the exact password (its OK button stays disabled
+        // otherwise), so a wrong one leaves Cancel as the only way out.
+        String typed;
+        if (!showWizardPage(run.session, "password", LanguageString(run.session, 75),
+                            LanguageString(run.session, 76), typed) ||
+            !(typed == s.installPassword))
+            ExitInstaller(run.session, 1);
+    }
+    if (run.session.automatic()) return;
+    struct Pages {
+        std::vector<String>& texts;
+        int heading;
+        const char* name;
+        int caption;
+    };
+    Pages pages[] = {{s.licenseTexts, 63, "license", 44}, {s.readmeTexts, 64, "readme", 50}};
+    for (Pages& page : pages) {
+        page.texts.insert(page.texts.begin(), LanguageString(run.session, page.heading));
+        for (const String& text : page.texts) {
+            if (text.isBlank()) continue;
+            String shown = text;
+            ReplacePlaceholders(run.session, shown);
+            String none;
+            if (!showWizardPage(run.session, page.name, LanguageString(run.session, page.caption), shown,
+                                none))
+                ExitInstaller(run.session, 1);
+        }
+    }
+}
+
+// One pass of the directory checks (phase 12, case 3); true when the directory is accepted.
+bool acceptDirectory(InstallRun& run) {
+    const ScriptSettings& s = run.settings();
+    String& dir = run.session.installDir();
+    dir.trim();
+    if (dir.empty()) return false;
+    const String badPath =
+        String::formatted("%s\r\n\r\n%s", LanguageString(run.session, 14).c_str(), dir.c_str());
+    if (!isAbsolutePath(dir) || !isValidPath(dir)) {
+        errorBox(run.session, badPath);
+        return false;
+    }
+    const char letter = driveLetter(dir);
+    if (letter != 0 && !driveExists(dir)) {
+        errorBox(run.session, fillMessage(LanguageString(run.session, 16), {String(&letter, 1)}));
+        return false;
+    }
+    if (s.has(ProductFlag::NoNetworkInstallDir) && (dir.startsWith("\\\\") || isNetworkDrive(dir))) {
+        errorBox(run.session, LanguageString(run.session, 66));
+        return false;
+    }
+    if (dir.length() <= 3) {
+        errorBox(run.session, LanguageString(run.session, 17));
+        return false;
+    }
+    const String programFiles = specialFolder(SpecialFolder::ProgramFiles);
+    if (samePath(dir, programFiles)) {
+        errorBox(run.session, fillMessage(LanguageString(run.session, 18), {programFiles}));
+        return false;
+    }
+    if (s.has(ProductFlag::NoRemovableInstallDir) && (driveKind(dir) & (DriveRemovable | DriveCdRom)) != 0) {
+        errorBox(run.session, badPath);
+        return false;
+    }
+    run.requiredSpace = requiredSpace(run.session, letter);
+    run.requiredSpaceKnown = true;
+    if (letter != 0) {
+        const int64_t free = freeSpace(dir);
+        if (free <= static_cast<int64_t>(run.requiredSpace)) {
+            const String text = fillMessage(LanguageString(run.session, 19),
+                                            {String::fromSize(static_cast<int64_t>(run.requiredSpace)),
+                                             String(&letter, 1), String::fromSize(free)});
+            if (!askYesNo(run.session, text, LanguageString(run.session, 20))) return false;
+        }
+    }
+    const bool exists = folderExists(dir);
+    if (s.has(ProductFlag::ConfirmInstallDir)) {
+        if (!askYesNo(run.session, fillMessage(LanguageString(run.session, exists ? 22 : 23), {dir}),
+                      LanguageString(run.session, 24)))
+            return false;
+    }
+    if (!exists && !createFolder(dir)) {
+        const uint32_t error = platform::lastError();
+        String text = LanguageString(run.session, 25);
+        text.append("\r\n").append(dir).append("\r\n\r\n").append(systemErrorText(error));
+        errorBox(run.session, text);
+        return false;
+    }
+    File probe;
+    if (probe.open(dir, File::TempInDir | File::CreateNew) != FileErrorCode::Success) {
+        errorBox(run.session, fillMessage(LanguageString(run.session, 73), {dir}));
+        return false;
+    }
+    const String probeName = probe.name();
+    probe.close();
+    platform::systemDeleteFile(probeName.c_str());
+    return true;
+}
+
+// Phase 12: where the product goes.
+void chooseInstallDirectory(InstallRun& run) {
+    ScriptSettings& s = run.settings();
+    String& dir = run.session.installDir();
+    if (s.defaultInstallDir.startsWithNoCase("HKLM\\") || s.defaultInstallDir.startsWithNoCase("HKCU\\")) {
+        dir = readPathValue((String("\\") + s.defaultInstallDir).c_str());
+        if (dir.empty()) {
+            errorBoxFormat(run.session, "Failed to obtain installation directory from \"%s\"",
+                           s.defaultInstallDir.c_str());
+            ExitInstaller(run.session, 1);
+        }
+        if (!folderExists(dir)) {
+            errorBoxFormat(run.session, "Installation directory \"%s\" obtained from \"%s\" does not exist.",
+                           dir.c_str(), s.defaultInstallDir.c_str());
+            ExitInstaller(run.session, 1);
+        }
+        return;
+    }
+    if (s.has(ProductFlag::UninstallSupport) && run.previousInstallExists) {
+        decideReinstall(run);
+        return;
+    }
+    if (dir.empty()) dir = s.defaultInstallDir;
+    if (!run.session.automatic() && s.has(ProductFlag::AskInstallDir)) {
+        for (;;) {
+            if (!showWizardPage(run.session, "directory", LanguageString(run.session, 24),
+                                LanguageString(run.session, 11), dir))
+                ExitInstaller(run.session, 1);
+            if (acceptDirectory(run)) break;
+        }
+    } else {
+        createFolder(dir);
+    }
+}
+
+}  // namespace halvorn

@@ -1,0 +1,87 @@
+// The installer's message boxes and progress display.
+#include "ui/user_messages.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "platform/process.h"
+#include "startup/script_reader.h"
+#include "startup/session.h"
+#include "ui/message_box.h"
+
+namespace halvorn {
+namespace {
+
+String captionOr(const Session& session, const String& caption) {
+    return caption.empty() ? String(session.caption) : caption;
+}
+
+}  // namespace
+
+void errorBox(Session& session, const String& text) {
+    if (text.empty()) return;
+    if (session.automatic() && !session.has(ProductFlag::ShowErrorsWhenAutomatic)) return;
+    String caption = LanguageString(session, 21);
+    if (caption.empty()) caption = "Error";
+    ui::messageBox(text.c_str(), caption.c_str(), ui::ButtonsOk | ui::IconError);
+}
+
+void errorBoxFormat(Session& session, const char* format, ...) {
+    std::vector<char> buffer(65536);
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer.data(), buffer.size(), format, args);
+    va_end(args);
+    errorBox(session, String(buffer.data()));
+}
+
+bool askYesNo(Session& session, const String& text, const String& caption) {
+    return ui::messageBox(text.c_str(), captionOr(session, caption).c_str(),
+                          ui::ButtonsYesNo | ui::IconQuestion) == ui::AnswerYes;
+}
+
+bool askOkCancel(Session& session, const String& text, const String& caption) {
+    return ui::messageBox(text.c_str(), captionOr(session, caption).c_str(),
+                          ui::ButtonsOkCancel | ui::IconQuestion) == ui::AnswerOk;
+}
+
+void confirmCancel(Session& session) {
+    if (askYesNo(session, LanguageString(session, 28), LanguageString(session, 20)))
+        ExitInstaller(session, 1);
+}
+
+int plainMessage(Session& session, const String& text, const String& caption, uint32_t style) {
+    return ui::messageBox(text.c_str(), captionOr(session, caption).c_str(), style);
+}
+
+void setProgress(Session& session, int percent) {
+    session.progress.percent = percent;
+    platform::pumpPendingMessages();
+}
+
+void setStatus(Session& session, int id) {
+    restartStepClock(session);
+    setStatusText(session, LanguageString(session, id));
+}
+
+void setStatusText(Session& session, const String& text) {
+    session.progress.status = text;
+    platform::pumpPendingMessages();
+}
+
+void restartStepClock(Session& session) {
+    session.progress.stepStamp = platform::tickCount();
+}
+
+void waitForStep(Session& session, uint32_t minimumMs) {
+    if (session.automatic()) return;
+    // At most one sleep per millisecond asked for, so a clock that stands still cannot hang us.
+    for (uint32_t i = 0; i < minimumMs; ++i) {
+        if (platform::tickCount() - session.progress.stepStamp >= minimumMs) return;
+        platform::pumpPendingMessages();
+        platform::sleepMs(50);
+    }
+}
+
+}  // namespace halvorn
