@@ -1,9 +1,11 @@
 // Calendar dates and times of day: a day count with the Julian-Gregorian switch of October 1582,
-// the compact format letters, the parser of date and time texts, and comparisons.
+// the compact format letters, the parser of date and time texts, comparisons and the local clock.
+// Also brings in the English number words the format letters spell with.
 #pragma once
 
 #include <cstdint>
 
+#include "core/number_words.h"
 #include "core/string.h"
 
 namespace halvorn {
@@ -77,10 +79,6 @@ struct LocalClock {
 };
 void setClock(const LocalClock& clock);
 int32_t utcOffsetMinutes();
-
-// English number words, as the word forms of the format letters use them.
-String spellNumber(int64_t value);   // "Two Thousand Twenty-Six"
-String spellOrdinal(int64_t value);  // "Twenty-Second"
 
 const char* monthName(int32_t month);      // "January" .. "December", "" outside
 const char* weekdayName(int32_t weekday);  // "Sunday" .. "Saturday", "" outside
