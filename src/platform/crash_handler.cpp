@@ -1,8 +1,9 @@
 // Crash handling: catches what nothing else handled and turns it into a readable report.
 #include "platform/crash_handler.h"
 
-#include <tlhelp32.h>
 #include <windows.h>
+// after windows.h, whose types it uses
+#include <tlhelp32.h>
 
 #include <atomic>
 #include <cstring>
