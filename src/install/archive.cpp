@@ -10,6 +10,7 @@
 #include "core/path.h"
 #include "install/archive_rules.h"
 #include "install/folder_rights.h"
+#include "install/install_log.h"
 #include "install/replacement.h"
 #include "operations/pending_operations.h"
 #include "platform/system_paths.h"
@@ -250,9 +251,8 @@ void extractFiles(InstallRun& run) {
             if (folder.compareNoCase(installDir.c_str()) != 0) {
                 // Files of one folder usually follow each other: the folder is made once.
                 if (folder != lastFolder && !createFolder(folder)) {
-                    run.errorLog.appendFormat("%s %s\r\n%s\r\n\r\nNot installed: %s\r\n\r\n",
-                                              LanguageString(session, 25).c_str(), folder.c_str(),
-                                              lastSystemErrorText().c_str(), dest.path.c_str());
+                    reportFailure(run, 25, folder);
+                    run.errorLog.appendFormat("Not installed: %s\r\n\r\n", dest.path.c_str());
                     continue;
                 }
                 lastFolder = folder;

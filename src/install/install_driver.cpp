@@ -147,7 +147,7 @@ void runInstallation(Session& session) {
     // 29-30: the log and how the run ended.
     const String& launch = session.options.launchProgram;
     if (!launch.empty()) run.operationLog.appendFormat("Launch on exit: %s\r\n", launch.c_str());
-    writeInstallLog(run, run.reinstalling, true, run.errorLog);
+    writeInstallLog(run, LogOccasion::RunEnd, run.errorLog);
 
     // 31: restart.
     if (s.has(ProductFlag::RestartNeeded)) {

@@ -8,6 +8,7 @@
 #include "platform/file_handle.h"
 #include "platform/process.h"
 #include "platform/system_info.h"
+#include "platform/system_paths.h"
 #include "startup/script_reader.h"
 #include "startup/session.h"
 #include "system/file.h"
@@ -47,7 +48,8 @@ bool appendToFile(const String& path, const String& text) {
     return false;
 }
 
-void writeInstallLog(InstallRun& run, bool reinstall, bool interactive, String errors) {
+void writeInstallLog(InstallRun& run, LogOccasion occasion, String errors) {
+    const bool interactive = occasion == LogOccasion::RunEnd;
     ScriptSettings& s = run.settings();
     Session& session = run.session;
     const bool automatic = session.automatic();
@@ -71,7 +73,7 @@ void writeInstallLog(InstallRun& run, bool reinstall, bool interactive, String e
         facts.productName = s.productName;
         facts.installDate = DateTime::now().format(kInstallLogDateFormat);
         facts.uninstallSupport = s.has(ProductFlag::UninstallSupport);
-        facts.reinstall = reinstall;
+        facts.reinstall = interactive && run.reinstalling;
         facts.installDir = run.installDir();
         facts.displayVersion = s.displayVersion;
         facts.previousVersion = run.previousVersion;
@@ -80,6 +82,10 @@ void writeInstallLog(InstallRun& run, bool reinstall, bool interactive, String e
         if (!appendToFile(path, installLogSection(facts, run.operationLog, errors))) offerView = false;
     }
     if (offerView) viewInstallLog(run);
+}
+
+void reportFailure(InstallRun& run, int messageId, const String& path) {
+    run.errorLog.append(failureReport(LanguageString(run.session, messageId), path, lastSystemErrorText()));
 }
 
 void viewInstallLog(InstallRun& run) {
@@ -96,7 +102,7 @@ long onInstallerCrash(const CrashRecord& record, void* context) {
     // The texts are taken as they stand: the only other thread (the notification) never writes
     // them, and a crash there while the main thread appends is not worth a lock on every append.
     run->errorLog.append("\r\nINSTALLER CRASHED!\r\n").append(report.text());
-    writeInstallLog(*run, false, false, run->errorLog);
+    writeInstallLog(*run, LogOccasion::Crash, run->errorLog);
     return 0;
 }
 

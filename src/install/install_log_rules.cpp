@@ -27,6 +27,12 @@ String installLogSection(const InstallLogFacts& facts, const String& operationLo
     return section;
 }
 
+String failureReport(const String& message, const String& path, const String& systemText) {
+    String report;
+    report.appendFormat("%s %s\r\n%s\r\n\r\n", message.c_str(), path.c_str(), systemText.c_str());
+    return report;
+}
+
 CompletionNotice completionNotice(ScriptSettings& s, bool automatic) {
     if (automatic || s.has(ProductFlag::NoCompletionMessage)) return CompletionNotice::None;
     if (!s.has(ProductFlag::AlwaysWriteLog)) s.productFlags &= ~flagBit(ProductFlag::OfferViewLog);

@@ -28,6 +28,10 @@ String installLogHeader(const InstallLogFacts& facts);
 // The header, an empty line, the operation log (unless blank) with a line break, then `errors`.
 String installLogSection(const InstallLogFacts& facts, const String& operationLog, const String& errors);
 
+// The failure report that phases append to the error log: the message, the path, the system's
+// text for the error (possibly empty) and an empty line: "%s %s\r\n%s\r\n\r\n".
+String failureReport(const String& message, const String& path, const String& systemText);
+
 // How a run without errors tells the user it has finished.
 enum class CompletionNotice { None, Message, Summary };
 // May switch off the summary's offer to view the log (option bit 57) in `s`: without option bit 6

@@ -3,6 +3,7 @@
 #include "install/replacement.h"
 
 #include "core/path.h"
+#include "install/install_log_rules.h"
 #include "install/replacement_rules.h"
 #include "operations/pending_operations.h"
 #include "platform/file_handle.h"
@@ -87,9 +88,9 @@ bool writeInstalledFile(InstallRun& run, const String& path, const void* data, i
             if (!verify || fileContentEquals(path, data, size)) {
                 written = true;
             } else if (countdown == 0) {
+                // The data differ although every write succeeded: there is no system error to show.
                 platform::setLastError(0);
-                sink.appendFormat("%s %s\r\n%s\r\n\r\n", LanguageString(run.session, 31).c_str(),
-                                  path.c_str(), lastSystemErrorText().c_str());
+                sink.append(failureReport(LanguageString(run.session, 31), path, String()));
                 return false;
             }
             continue;

@@ -2,6 +2,7 @@
 
 #include "core/date_time.h"
 #include "core/path.h"
+#include "install/install_log.h"
 #include "install/registration_rules.h"
 #include "install/replacement.h"
 #include "operations/uninstall_data_file.h"
@@ -131,9 +132,7 @@ void saveUninstallData(InstallRun& run) {
     if (writeUninstallData(run.session, run.dataFolder, run.uninstallFiles, run.associationText,
                            run.firewallText))
         return;
-    run.errorLog.appendFormat("%s %s\r\n%s\r\n\r\n", LanguageString(run.session, 31).c_str(),
-                              join(run.dataFolder, kUninstallDataFileName).c_str(),
-                              lastSystemErrorText().c_str());
+    reportFailure(run, 31, join(run.dataFolder, kUninstallDataFileName));
 }
 
 }  // namespace halvorn

@@ -57,6 +57,13 @@ TEST(InstallLogRules, SectionJoinsHeaderOperationsAndErrors) {
     EXPECT_EQ(installLogSection(facts(), "", ""), header + "\r\n");
 }
 
+TEST(InstallLogRules, FailureReportEndsWithAnEmptyLineAlsoWithoutSystemText) {
+    EXPECT_EQ(failureReport("Could not write", "C:\\App\\a.dll", "Access is denied."),
+              "Could not write C:\\App\\a.dll\r\nAccess is denied.\r\n\r\n");
+    EXPECT_EQ(failureReport("Could not write", "C:\\x", ""), "Could not write C:\\x\r\n\r\n\r\n");
+    EXPECT_EQ(failureReport("100%s", "%d", "%n"), "100%s %d\r\n%n\r\n\r\n");  // texts are not formats
+}
+
 TEST(InstallLogRules, CompletionNotice) {
     using N = CompletionNotice;
     const uint64_t log = flagBit(ProductFlag::AlwaysWriteLog);

@@ -91,7 +91,8 @@ TEST_F(InstallLogTest, ErrorsAskWithThePathAndEachRunAddsASection) {
     EXPECT_EQ(installLogPath(run_), logPath_);
     run_.operationLog = "Deleted file: C:\\old.txt\r\n";
     run_.previousVersion = "1.5";
-    writeInstallLog(run_, true, true, "Failed to write x\r\n\r\n");
+    run_.reinstalling = true;
+    writeInstallLog(run_, LogOccasion::RunEnd, "Failed to write x\r\n\r\n");
     const std::string first = log();
     EXPECT_EQ(first.rfind("\r\nInstallation log for: Demo\r\nInstall date: ", 0), 0u) << first;
     for (const char* line :
@@ -111,7 +112,7 @@ TEST_F(InstallLogTest, ErrorsAskWithThePathAndEachRunAddsASection) {
     EXPECT_NE(asked.find("answer=no"), std::string::npos);  // nothing opened
 
     // The crash path writes without asking, and adds a second section to the same file.
-    writeInstallLog(run_, false, false, "\r\nINSTALLER CRASHED!\r\nreport\r\n");
+    writeInstallLog(run_, LogOccasion::Crash, "\r\nINSTALLER CRASHED!\r\nreport\r\n");
     EXPECT_EQ(occurrences(log(), "\r\nInstallation log for: Demo\r\n"), 2u);
     EXPECT_NE(log().find("Install type: New\r\n"), std::string::npos);
     EXPECT_EQ(boxes(), asked);
@@ -119,7 +120,7 @@ TEST_F(InstallLogTest, ErrorsAskWithThePathAndEachRunAddsASection) {
 
 TEST_F(InstallLogTest, CompletionMessageAndWhenALogIsWritten) {
     // No errors and no option bit 6: the message only, no log.
-    writeInstallLog(run_, false, true, "");
+    writeInstallLog(run_, LogOccasion::RunEnd, "");
     EXPECT_FALSE(exists(logPath_));
     const std::string shown = boxes();
     EXPECT_NE(shown.find("icon=information"), std::string::npos) << shown;
@@ -128,16 +129,16 @@ TEST_F(InstallLogTest, CompletionMessageAndWhenALogIsWritten) {
 
     // With option bit 6 the section ends with the completion sentence and an empty line.
     session_.script.settings.productFlags |= flagBit(ProductFlag::AlwaysWriteLog);
-    writeInstallLog(run_, false, true, "");
+    writeInstallLog(run_, LogOccasion::RunEnd, "");
     EXPECT_TRUE(String(log()).endsWith("\r\n\r\nInstallation complete.\r\n\r\n")) << log();
 
     // Automatic mode and option bit 22 show nothing; the log is written all the same.
     std::filesystem::remove(records_.c_str());
     session_.options.automaticMode = true;
-    writeInstallLog(run_, false, true, "Failed\r\n\r\n");
+    writeInstallLog(run_, LogOccasion::RunEnd, "Failed\r\n\r\n");
     session_.options.automaticMode = false;
     session_.script.settings.productFlags |= flagBit(ProductFlag::NoCompletionMessage);
-    writeInstallLog(run_, false, true, "");
+    writeInstallLog(run_, LogOccasion::RunEnd, "");
     EXPECT_EQ(boxes(), "");
     EXPECT_EQ(occurrences(log(), "Installation log for"), 3u);
 }
