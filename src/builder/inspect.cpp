@@ -11,11 +11,11 @@
 #include "codec/block_decoder.h"
 #include "core/checksum.h"
 #include "format/archive.h"
+#include "format/archive_reader.h"
 #include "format/payload_header.h"
 #include "format/pe_image.h"
 #include "format/script_records.h"
 #include "format/script_settings.h"
-#include "install/archive_rules.h"
 
 namespace halvorn::builder {
 namespace {

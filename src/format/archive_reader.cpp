@@ -1,0 +1,177 @@
+// The chunk queue and the in-place entry reader.
+#include "format/archive_reader.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/checksum.h"
+
+namespace halvorn {
+namespace {
+
+// The field calls of the entry's field list over a frame, except that the data is not copied:
+// `bytes` notes where it lies and the reading goes on after it.
+class InPlaceEntryReader {
+public:
+    static constexpr bool kReading = true;
+
+    InPlaceEntryReader(const uint8_t* data, size_t size) : data_(data), size_(size), reader_(data, size) {}
+
+    bool text(String& v) { return reader_.text(v); }
+    bool i32(int32_t& v) { return reader_.i32(v); }
+    bool u32(uint32_t& v) { return reader_.u32(v); }
+    bool check(bool ok, int code) { return reader_.check(ok, code); }
+    bool bytes(String& v, int32_t n) {
+        v.clear();
+        if (n <= 0) return true;
+        const size_t start = offset_ + reader_.position();
+        const size_t have = size_ - start < static_cast<size_t>(n) ? size_ - start : static_cast<size_t>(n);
+        view_ = ByteView{data_ + start, have};
+        offset_ = start + have;
+        reader_ = ByteReader(data_ + offset_, size_ - offset_);
+        return have == static_cast<size_t>(n);
+    }
+
+    int failure() const { return reader_.failure(); }
+    const ByteView& view() const { return view_; }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t offset_ = 0;  // where reader_ starts
+    ByteReader reader_;
+    ByteView view_;
+};
+
+}  // namespace
+
+void ChunkQueue::push(std::vector<uint8_t> segment) {
+    segments_.emplace_back();
+    Segment& s = segments_.back();
+    s.owned = std::move(segment);
+    s.data = s.owned.data();
+    s.size = s.owned.size();
+}
+
+void ChunkQueue::pushView(const uint8_t* data, size_t size) {
+    segments_.emplace_back();
+    segments_.back().data = data;
+    segments_.back().size = size;
+}
+
+void ChunkQueue::dropUsedSegments() {
+    while (!segments_.empty() && position_ >= segments_.front().size) {
+        segments_.pop_front();
+        position_ = 0;
+    }
+}
+
+bool ChunkQueue::gathering(size_t frameEnd) const {
+    const Segment& first = segments_.front();
+    return !first.owned.empty() && first.data == first.owned.data() && first.owned.capacity() >= frameEnd;
+}
+
+namespace {
+// How far beyond the bytes already queued the buffer of an entry that crosses chunks is reserved:
+// at most a few decoded chunks.
+constexpr size_t kGatherReserveAhead = size_t{64} << 20;
+}  // namespace
+
+void ChunkQueue::gather(size_t frameSize) {
+    Segment& first = segments_.front();
+    if (first.owned.empty()) return;  // bytes held elsewhere cost nothing to keep
+    if (!gathering(position_ + frameSize)) {
+        std::vector<uint8_t> buffer;
+        // The length comes from the archive: room is made for what can soon arrive, not for
+        // whatever a damaged prefix claims (the buffer still grows to a real entry's size).
+        size_t queued = 0;
+        for (const Segment& segment : segments_) queued += segment.size;
+        buffer.reserve(std::min(frameSize, queued + kGatherReserveAhead));
+        buffer.assign(first.data + position_, first.data + first.size);
+        first.owned = std::move(buffer);
+        position_ = 0;
+    }
+    // Everything queued after it belongs to the same entry.
+    for (size_t i = 1; i < segments_.size(); ++i)
+        first.owned.insert(first.owned.end(), segments_[i].data, segments_[i].data + segments_[i].size);
+    first.data = first.owned.data();
+    first.size = first.owned.size();
+    segments_.erase(segments_.begin() + 1, segments_.end());
+}
+
+bool ChunkQueue::take(ByteView& entry) {
+    dropUsedSegments();
+    if (segments_.empty() || segments_.front().size - position_ < kEntryPrefixSize) return false;
+    const uint8_t* p = segments_.front().data + position_;
+    const auto length =
+        static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
+    if (length < 0) return false;
+    const size_t need = static_cast<size_t>(length);
+    size_t queued = segments_.front().size - position_ - kEntryPrefixSize;
+    for (size_t i = 1; i < segments_.size() && queued < need; ++i) queued += segments_[i].size;
+    if (queued < need) {
+        // The entry continues in a chunk not decoded yet: its bytes so far move into a buffer
+        // for the whole entry, so that the chunk they lie in can go before the next one comes.
+        gather(kEntryPrefixSize + need);
+        return false;
+    }
+
+    position_ += kEntryPrefixSize;
+    Segment& first = segments_.front();
+    if (first.size - position_ >= need) {
+        entry = ByteView{first.data + position_, need};
+        position_ += need;
+        return true;
+    }
+    if (gathering(position_ + need)) {
+        // The rest of the entry is added to the buffer that holds its beginning.
+        size_t used = 0;  // following segments used up
+        for (size_t i = 1; first.size - position_ < need; ++i) {
+            Segment& next = segments_[i];
+            const size_t n = std::min(need - (first.size - position_), next.size);
+            first.owned.insert(first.owned.end(), next.data, next.data + n);
+            first.size = first.owned.size();
+            next.data += n;
+            next.size -= n;
+            if (next.size == 0) ++used;
+        }
+        entry = ByteView{first.data + position_, need};
+        position_ += need;
+        // Erasing inside a deque moves its elements; the view points into a vector's buffer,
+        // which stays where it is.
+        segments_.erase(segments_.begin() + 1, segments_.begin() + 1 + static_cast<std::ptrdiff_t>(used));
+        return true;
+    }
+    joined_.clear();
+    joined_.reserve(need);
+    size_t left = need;
+    while (left > 0) {
+        dropUsedSegments();
+        const Segment& s = segments_.front();
+        const size_t n = left < s.size - position_ ? left : s.size - position_;
+        joined_.insert(joined_.end(), s.data + position_, s.data + position_ + n);
+        position_ += n;
+        left -= n;
+    }
+    entry = ByteView{joined_.data(), joined_.size()};
+    return true;
+}
+
+bool ChunkQueue::empty() const {
+    for (size_t i = 0; i < segments_.size(); ++i)
+        if (segments_[i].size > (i == 0 ? position_ : 0)) return false;
+    return true;
+}
+
+int readArchiveEntryInPlace(const ByteView& frame, int32_t dataLength, ArchiveEntry& entry, ByteView& data) {
+    InPlaceEntryReader reader(frame.data, frame.size);
+    fields(reader, entry, dataLength);
+    if (reader.failure() != 0) return reader.failure();
+    data = reader.view();
+    if (data.size != static_cast<size_t>(dataLength < 0 ? 0 : dataLength) ||
+        BlockChecksum(data.data, static_cast<int32_t>(data.size)) != entry.dataChecksum)
+        return kCodeFileChecksum;
+    return 0;
+}
+
+}  // namespace halvorn
