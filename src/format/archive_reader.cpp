@@ -1,10 +1,12 @@
-// The chunk queue and the in-place entry reader.
+// The walk over the chunks, the chunk queue and the in-place entry reader.
 #include "format/archive_reader.h"
 
 #include <algorithm>
 #include <utility>
 
+#include "codec/block_decoder.h"
 #include "core/checksum.h"
+#include "core/fatal.h"
 
 namespace halvorn {
 namespace {
@@ -172,6 +174,50 @@ int readArchiveEntryInPlace(const ByteView& frame, int32_t dataLength, ArchiveEn
         BlockChecksum(data.data, static_cast<int32_t>(data.size)) != entry.dataChecksum)
         return kCodeFileChecksum;
     return 0;
+}
+
+ArchiveEntries::ArchiveEntries(ByteView archive, const std::vector<int32_t>& fileSizes, ChunkCoding coding,
+                               ChunkChecksums checksums)
+    : archive_(archive), fileSizes_(&fileSizes), coding_(coding), checksums_(checksums) {}
+
+int ArchiveEntries::queueNextChunk() {
+    if (onChunk_) onChunk_();
+    const auto left = static_cast<int64_t>(archive_.size - position_);
+    ByteReader reader(archive_.data + position_,
+                      static_cast<size_t>(std::min<int64_t>(left, kChunkHeaderSize)));
+    ArchiveChunkHeader chunk;
+    fields(reader, chunk, left - kChunkHeaderSize);
+    if (!reader.ok()) return reader.failure();
+    position_ += kChunkHeaderSize;
+    const uint8_t* stored = archive_.data + position_;
+    if (checksums_ == ChunkChecksums::Verify && BlockChecksum(stored, chunk.storedSize) != chunk.checksum)
+        return kCodeChunkChecksum;
+    if (coding_ == ChunkCoding::Compressed) {
+        std::vector<uint8_t> decoded;
+        if (!DecompressBlock(stored, static_cast<size_t>(chunk.storedSize), decoded))
+            return kCodeChunkDoesNotDecompress;
+        queue_.push(std::move(decoded));
+    } else {
+        queue_.pushView(stored, static_cast<size_t>(chunk.storedSize));
+    }
+    position_ += static_cast<size_t>(chunk.storedSize);
+    ++chunks_;
+    return 0;
+}
+
+int ArchiveEntries::next(ArchiveEntry& entry, ByteView& data) {
+    HALVORN_CHECK(!done());
+    ByteView frame;
+    while (!queue_.take(frame))
+        if (const int code = queueNextChunk()) return code;
+    const int32_t dataLength = (*fileSizes_)[static_cast<size_t>(index_++)];
+    if (const int code = readArchiveEntryInPlace(frame, dataLength, entry, data)) return code;
+    return destinationKindValid(entry.kind) ? 0 : kCodeBadDestinationKind;
+}
+
+int ArchiveEntries::finish() const {
+    if (position_ != archive_.size) return kCodeArchiveLeftOver;
+    return queue_.empty() ? 0 : kCodeEntryBytesLeftOver;
 }
 
 }  // namespace halvorn

@@ -1,10 +1,12 @@
-// Reading the archive's entries: the queue of decoded chunks from which length-prefixed entries are
-// taken, and the reading of an entry that leaves its data where it lies.
+// Reading the archive's entries: the walk over the chunks, the queue of decoded chunks from which
+// length-prefixed entries are taken, and the reading of an entry that leaves its data where it lies.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "format/archive.h"
@@ -58,5 +60,51 @@ private:
 // and points `data` into the frame. Checks the data checksum (code 100; data shorter than its
 // length counts as a mismatch). Returns 0 or the damaged-installer code.
 int readArchiveEntryInPlace(const ByteView& frame, int32_t dataLength, ArchiveEntry& entry, ByteView& data);
+
+// How the chunks are stored (option bit 5) and whether their checksums are tested before they are
+// decoded (option bit 32).
+enum class ChunkCoding { Stored, Compressed };
+enum class ChunkChecksums { Skip, Verify };
+
+// The entries of an assembled archive in order, each chunk decoded when the next entry needs it.
+// Stored chunks are not copied: their entries are read where they lie in the archive bytes, which
+// must stay in place while entries are taken.
+class ArchiveEntries {
+public:
+    ArchiveEntries() = default;
+    // `fileSizes` (the header's FileSizes, one per entry) must outlive the walk.
+    ArchiveEntries(ByteView archive, const std::vector<int32_t>& fileSizes, ChunkCoding coding,
+                   ChunkChecksums checksums);
+
+    // Called before each chunk is decoded (the installer shows its unpacking status then).
+    void setChunkHandler(std::function<void()> handler) { onChunk_ = std::move(handler); }
+
+    // Entries not taken yet; `next` may only be called while there are some.
+    bool done() const { return index_ >= count(); }
+    int32_t index() const { return index_; }
+    int32_t count() const { return fileSizes_ ? static_cast<int32_t>(fileSizes_->size()) : 0; }
+
+    // The next entry without its data, which `data` points to (valid until the next call). Returns
+    // 0, or the code of the damage: a chunk header (61, 63), its checksum (62), a chunk that does
+    // not decompress (60), the entry's fields (70 to 72, 100), its destination kind (110).
+    int next(ArchiveEntry& entry, ByteView& data);
+    // After the last entry: 80 when archive bytes are left over, 83 when decoded bytes are, else 0.
+    int finish() const;
+    // Chunks decoded so far.
+    int chunkCount() const { return chunks_; }
+
+private:
+    int queueNextChunk();
+
+    ByteView archive_;
+    const std::vector<int32_t>* fileSizes_ = nullptr;
+    ChunkCoding coding_ = ChunkCoding::Stored;
+    ChunkChecksums checksums_ = ChunkChecksums::Skip;
+    std::function<void()> onChunk_;
+    ChunkQueue queue_;
+    size_t position_ = 0;  // of the next chunk
+    int32_t index_ = 0;
+    int chunks_ = 0;
+};
 
 }  // namespace halvorn
