@@ -3,6 +3,7 @@
 #include "builder/inspect_listing.h"
 
 #include <iomanip>
+#include <map>
 #include <string>
 
 #include "format/language_strings.h"
@@ -70,85 +71,69 @@ std::string valueText(const Named<E> (&table)[N], E value) {
     return name != nullptr ? name : std::to_string(storedValue(value));
 }
 
+// Runs a field list as a listing: each named field becomes a line; the unnamed calls (counts and
+// lengths) and the checks are passed over.
+class FieldListing {
+public:
+    static constexpr bool kReading = false;
+
+    explicit FieldListing(Printer& p) : p_(p) {}
+
+    void u8(uint8_t) {}
+    void u16(uint16_t) {}
+    void i32(int32_t) {}
+    void u32(uint32_t) {}
+    void u64(uint64_t) {}
+    void f64(double) {}
+    void text(const String&) {}
+    void blob(const String&) {}
+    void bytes(const String&, int32_t) {}
+    void raw(const void*, size_t) {}
+
+    void u8(const char* name, uint8_t v) { p_.number(name, v); }
+    void u16(const char* name, uint16_t v) { p_.number(name, v); }
+    void i32(const char* name, int32_t v) { p_.number(name, v); }
+    void u32(const char* name, uint32_t v) { p_.line(name, hex(v)); }
+    // The one 64-bit field is the option word.
+    void u64(const char* name, uint64_t v) { p_.line(name, hex(v) + " " + flagNames(v)); }
+    void f64(const char* name, double v) { p_.line(name, String::fromDouble(v, 3).c_str()); }
+    void text(const char* name, const String& v) { p_.text(listName(name), v); }
+    void blob(const char* name, const String& v) { p_.line(name, std::to_string(v.length()) + " bytes"); }
+    void bytes(const char* name, const String&, int32_t n) { p_.line(name, std::to_string(n) + " bytes"); }
+    void raw(const char* name, const void* source, size_t n) {
+        std::string shown;
+        for (size_t i = 0; i < n; ++i)
+            shown += String::formatted("%02X", static_cast<const uint8_t*>(source)[i]).c_str();
+        p_.line(name, shown);
+    }
+    void color(const char* name, int32_t v) { p_.color(name, v); }
+    void record(const char* name, const FileStamp& s) { p_.line(name, stampText(s)); }
+
+    bool check(bool, int) { return true; }
+    bool ok() const { return true; }
+    void step(ScriptStep) {}
+    void checkScriptKey() {}
+    int64_t fileLength() const { return -1; }
+
+private:
+    // A name ending in "[]" is numbered: "LicenseTexts[0]", "LicenseTexts[1]", ...
+    std::string listName(const char* name) {
+        std::string n = name;
+        if (n.size() < 2 || n.compare(n.size() - 2, 2, "[]") != 0) return n;
+        int& index = listIndex_[n];
+        return n.substr(0, n.size() - 1) + std::to_string(index++) + "]";
+    }
+
+    Printer& p_;
+    std::map<std::string, int> listIndex_;
+};
+
 }  // namespace
 
 void printSettings(Printer& p, const ScriptSettings& s) {
     p.heading("Settings");
-    p.line("ProductFlags", hex(s.productFlags) + " " + flagNames(s.productFlags));
-    p.text("TaskbarText", s.taskbarText);
-    p.text("DisplayTitle", s.displayTitle);
-    p.line("TitleSize", String::fromDouble(s.titleSize, 3).c_str());
-    p.number("DialogPosition", s.dialogPosition);
-    p.number("MinimumStepTime", s.minimumStepTime);
-    p.number("ShortcutMode", s.shortcutMode);
-    p.line("UninstallerStamp", stampText(s.uninstallerStamp));
-    p.text("Publisher", s.publisher);
-    p.text("DisplayName", s.productName);
-    p.text("ProductDescription", s.productDescription);
-    p.text("SharedPath", s.sharedPath);
-    p.text("ProductStartMenu", s.productStartMenu);
-    p.text("DisplayVersion", s.displayVersion);
-    p.text("DefaultInstallDir", s.defaultInstallDir);
-    p.text("ProductRegistry", s.productRegistry);
-    p.number("BitmapSize", s.bitmapSize);
-    p.number("StretchMode", s.stretchMode);
-    for (size_t i = 0; i < s.licenseTexts.size(); ++i)
-        p.line("LicenseTexts[" + std::to_string(i) + "]",
-               std::to_string(s.licenseTexts[i].length()) + " bytes");
-    for (size_t i = 0; i < s.readmeTexts.size(); ++i)
-        p.line("ReadmeTexts[" + std::to_string(i) + "]",
-               std::to_string(s.readmeTexts[i].length()) + " bytes");
-    p.text("UninstallSubdir", s.uninstallSubdir);
-    p.text("VolumeBaseName", s.volumeBaseName);
-    p.text("UninstallerName", s.uninstallerName);
-    p.text("UninstallName", s.uninstallName);
-    p.text("InstallDirValue", s.installDirValue);
-    p.number("PictureBorder", s.pictureBorder);
-    p.color("TitleColor", s.titleColor);
-    p.number("TitleShadow", s.titleShadow);
-    p.number("TitlePosition", s.titlePosition);
-    p.text("TitleFont", s.titleFont);
-    p.color("TopColor", s.topColor);
-    p.color("BottomColor", s.bottomColor);
-    p.line("BackgroundBitmap", s.backgroundBitmap.empty()
-                                   ? "none"
-                                   : std::to_string(s.backgroundBitmap.length()) + " bytes, BitmapTPI " +
-                                         std::to_string(s.bitmapTPI));
-    p.number("SubtitlePosition", s.subtitlePosition);
-    if (s.subtitlePosition != 0) {
-        p.color("SubtitleColor", s.subtitleColor);
-        p.line("SubtitleSize", String::fromDouble(s.subtitleSize, 3).c_str());
-        p.text("SubtitleText", s.subtitleText);
-        p.text("SubtitleFont", s.subtitleFont);
-    }
-    if (s.has(ProductFlag::RequireMasterProduct)) p.text("MasterProductName", s.masterProductName);
-    p.text("DesktopFolderName", s.desktopFolderName);
-    p.line("DesktopFolderIcon", std::to_string(s.desktopFolderIcon.length()) + " bytes");
-    p.text("PreInstallBatch", s.preInstallBatch);
-    p.text("PostInstallBatch", s.postInstallBatch);
-    p.text("ExitBatch", s.exitBatch);
-    p.text("UninstallBatch1", s.uninstallBatch1);
-    p.text("UninstallBatch2", s.uninstallBatch2);
-    p.text("UpgradeBatch", s.upgradeBatch);
-    p.text("ReinstallBatch", s.reinstallBatch);
-    p.line("ExcludedSystems", hex(s.excludedSystems));
-    p.number("ArchiveFromFile", s.archiveFromFile);
-    p.number("AdminRequirement", s.adminRequirement);
-    p.text("FinishOpenFile", s.finishOpenFile);
-    p.text("FinishRunProgram", s.finishRunProgram);
-    p.text("FinishOpenItem", s.finishOpenItem);
-    p.text("InstallNotifyURL", s.installNotifyURL);
-    p.text("UpgradeNotifyURL", s.upgradeNotifyURL);
-    p.text("ReinstallNotifyURL", s.reinstallNotifyURL);
-    p.text("NotifyURL", s.notifyURL);
-    p.number("FirstVolumeId", s.firstVolumeId);
-    p.text("WarnBelowVersion", s.warnBelowVersion);
-    p.text("InstallPassword", s.installPassword);
-    p.text("MinimumUpgradeVersion", s.minimumUpgradeVersion);
-    p.text("FirewallRules", s.firewallRules);
-    if (s.has(ProductFlag::UninstallSupport))
-        p.line("UninstallerPatch", "offset " + std::to_string(s.patchOffset) + ", " +
-                                       std::to_string(s.patchBytes.length()) + " bytes");
+    FieldListing listing(p);
+    fields(listing, const_cast<ScriptSettings&>(s));  // the listing only reads the fields
 }
 
 void printRecords(Printer& p, const ScriptRecords& r) {

@@ -395,7 +395,9 @@ TEST_F(BuilderInstallerTest, EverySettingAndRecordReadsBackAsWritten) {
           "condition date_on_or_after value \"2020-01-01\" flags delete_at_restart",
           "icon \"%InstallDir%\\\\app.exe,1\" flags default_verb", "\"Extra\\\\Value\" type dword",
           "when before_install|before_uninstall", "42   InstallComplete \"Every Setting is installed.\"",
-          "Installer is sound.",
+          "LicenseTexts[1]          \"The licence\\n\"", "UninstallerStamp         2023-04-05 06:07:08",
+          "TitleColor               0x302010 (#102030)", "BitmapTPI                96",
+          "UninstallerPatchOffset   600\n  UninstallerPatch         5 bytes", "Installer is sound.",
           "UninstallSupport CompressedArchive AskInstallDir RequireMasterProduct VerifyChecksums "
           "Install64Bit OpenSharedDirRights"})
         EXPECT_NE(shown.str().find(expectedText), std::string::npos) << expectedText << "\n" << shown.str();
