@@ -81,6 +81,15 @@ constexpr bool hasFlag(int32_t flags, EntryFlag f) {
     return (flags & storedValue(f)) != 0;
 }
 
+// The flag bits as plain numbers, for code that tests `flags & ...`, and the replace mode's bits.
+enum ArchiveEntryFlag : int32_t {
+    kEntryDesktopShortcut = storedValue(EntryFlag::DesktopShortcut),
+    kEntryStartMenuShortcut = storedValue(EntryFlag::StartMenuShortcut),
+    kEntryReplaceModeMask = 0x1C,  // values 0, 4, 8, 0xC, 0x10 (EntryReplaceMode)
+    kEntryPermanent = storedValue(EntryFlag::Permanent),
+    kEntryToUninstallDir = storedValue(EntryFlag::ToUninstallDir),
+};
+
 // What the installer does with a file already at the destination: bits 0x1C of the flags hold
 // one of these values (shifted by 2); 5 to 7 are treated as ByKind.
 enum class EntryReplaceMode : int32_t {
@@ -100,20 +109,11 @@ inline constexpr Named<EntryReplaceMode> kEntryReplaceModeNames[] = {
 constexpr int32_t kEntryReplaceModeShift = 2;
 constexpr int32_t kMaxReplaceMode = 4;
 constexpr EntryReplaceMode entryReplaceMode(int32_t flags) {
-    return static_cast<EntryReplaceMode>((flags & 0x1C) >> kEntryReplaceModeShift);
+    return static_cast<EntryReplaceMode>((flags & kEntryReplaceModeMask) >> kEntryReplaceModeShift);
 }
 constexpr int32_t withReplaceMode(int32_t flags, EntryReplaceMode mode) {
-    return (flags & ~0x1C) | storedValue(mode) << kEntryReplaceModeShift;
+    return (flags & ~kEntryReplaceModeMask) | storedValue(mode) << kEntryReplaceModeShift;
 }
-
-// The same bits as plain numbers, for code that tests `flags & ...`.
-enum ArchiveEntryFlag : int32_t {
-    kEntryDesktopShortcut = storedValue(EntryFlag::DesktopShortcut),
-    kEntryStartMenuShortcut = storedValue(EntryFlag::StartMenuShortcut),
-    kEntryReplaceModeMask = 0x1C,  // values 0, 4, 8, 0xC, 0x10 (EntryReplaceMode)
-    kEntryPermanent = storedValue(EntryFlag::Permanent),
-    kEntryToUninstallDir = storedValue(EntryFlag::ToUninstallDir),
-};
 
 // The attribute bits of an installed file (ArchiveEntry::attributes) as the builder names them;
 // they are set after the file is written.

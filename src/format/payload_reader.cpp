@@ -134,6 +134,11 @@ ArchiveEntries PayloadReader::entries(const ScriptSettings& settings) const {
         settings.has(ProductFlag::VerifyChecksums) ? ChunkChecksums::Verify : ChunkChecksums::Skip);
 }
 
+void PayloadReader::releaseArchive() {
+    archive_ = ByteView{};
+    std::vector<uint8_t>().swap(archiveBuffer_);
+}
+
 int PayloadReader::checkStub(const uint8_t* stub, size_t length, const ScriptSettings& settings) const {
     if (!settings.has(ProductFlag::VerifyChecksums)) return 0;
     return stubChecksum(stub, length) == header_.stubChecksum ? 0 : kCodeStubChecksum;

@@ -6,19 +6,23 @@
 // The installer's bytes come from two places, as they do in the running stub: the PE headers (and,
 // with ArchiveFromFile, the archive) are read from the installer file, the header and the script
 // from the section as the loader mapped it (bounded by the mapped size, so a header that claims
-// more meets zeros, never foreign memory). Inspect passes its own copies of both. For example:
+// more meets zeros, never foreign memory). Inspect passes its own copies of both. The sequence,
+// each step's codes beside it; any code but 0 ends it (the stub reports it, inspect exits with it):
 //
-//     PayloadReader payload;
-//     int code = payload.findSection(InstallerFile{readAt, fileLength});  // 9, 10, 43, 44, kSectionMissing
-//     if (!code) code = payload.readHeader(mappedSection);   // 20, 22, 27 to 29, 45, kNewerEngineCode
-//     if (!code) code = payload.decodeScript();               // 47
-//     ScriptReader script = payload.scriptReader();           // tests ScriptKey (25) and the patch offset
-//     ... readSettings(script, settings); readRecords(script, records); ...
-//     if (!code) code = payload.loadArchive(settings, volumes);  // 50, kArchiveUnreadable, kVolumeRefused
-//     if (!code) code = payload.verifyArchive();                 // 55
+//     PayloadReader payload;                                     // lives as long as the run
+//     code = payload.findSection({readAt, fileLength});          // 9, 10, 43, 44, kSectionMissing
+//     code = payload.readHeader(ByteView{mapped, mappedSize});   // 20, 22, 27 to 29, 45, kNewerEngineCode
+//     code = payload.decodeScript();                             // 47
+//     ScriptReader script = payload.scriptReader();              // 25 (ScriptKey), 23 (patch offset)
+//     readSettings(script, settings); readRecords(script, records);  // the script's own codes
+//     code = payload.checkStub(stub, stubLength, settings);      // 40
+//     code = payload.loadArchive(settings, &volumes);            // 50, kArchiveUnreadable, kVolumeRefused
+//     code = payload.verifyArchive();                            // 55
 //     ArchiveEntries entries = payload.entries(settings);
-//     while (!code && !entries.done()) code = entries.next(entry, data);  // 60 to 63, 70 to 72, 100, 110
-//     if (!code) code = entries.finish();                                  // 80, 83
+//     entries.setChunkHandler([] { setStatus(29); });
+//     while (!entries.done()) code = entries.next(entry, data);  // 60 to 63, 70 to 72, 100, 110
+//     code = entries.finish();                                   // 80, 83
+//     payload.releaseArchive();
 #pragma once
 
 #include <cstddef>
@@ -82,7 +86,8 @@ public:
 class PayloadReader {
 public:
     // Finds the payload section through the PE headers (43, 44, kSectionMissing) and checks its
-    // file offset: 9 when it is 0, 10 when it lies beyond 2 GiB or the file's end.
+    // file offset: 9 when it is 0, 10 when it lies beyond 2 GiB or the file's end. The file is
+    // kept: its readAt must stay valid until the archive is loaded.
     int findSection(const InstallerFile& file);
     // Reads the header from the start of the section as mapped; the view must stay valid until
     // the archive is loaded (the archive is read from it in place). On kNewerEngineCode the
@@ -108,6 +113,10 @@ public:
     // The entries of the loaded archive, read as the settings say (option bits 5 and 32). This
     // reader must stay in place while they are taken.
     ArchiveEntries entries(const ScriptSettings& settings) const;
+
+    // Gives back the memory of an archive gathered from the file or the volumes (after the file
+    // phase); the entries may no longer be taken.
+    void releaseArchive();
 
     // With VerifyChecksums, the stub checksum of the bytes before the section (40).
     int checkStub(const uint8_t* stub, size_t length, const ScriptSettings& settings) const;
