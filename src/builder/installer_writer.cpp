@@ -12,6 +12,7 @@
 #include "builder/version_resource.h"
 #include "codec/block_encoder.h"
 #include "core/checksum.h"
+#include "format/payload_reader.h"
 
 namespace halvorn::builder {
 namespace fs = std::filesystem;
@@ -77,7 +78,7 @@ int64_t embeddedArchivePart(int64_t archiveStart, int64_t archiveLength, int64_t
 }  // namespace
 
 std::string volumeFileName(const std::string& baseName, int number) {
-    return baseName + std::to_string(number) + ".VOV";
+    return halvorn::volumeFileName(String(baseName), number).std();
 }
 
 FileStamp stampOfUnixTime(int64_t seconds) {

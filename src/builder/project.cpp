@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <initializer_list>
 #include <limits>
 #include <sstream>
 #include <utility>
@@ -11,6 +10,7 @@
 #include "builder/build_error.h"
 #include "builder/output_file.h"
 #include "builder/toml_context.h"
+#include "format/vocabulary.h"
 
 namespace halvorn::builder {
 namespace fs = std::filesystem;
@@ -96,21 +96,22 @@ public:
         s.failAt(n, key, "expected a local date and time (2024-05-01T12:30:00), a date, or false");
     }
 
-    // A value given by name (from `names`, each with its number) or as a number in min..max.
-    template <class T>
-    std::optional<T> choice(TomlSection& s, const std::string& key,
-                            std::initializer_list<std::pair<const char*, int64_t>> names, int64_t min,
+    // A value given by its name in `names` or as a number in min..max.
+    template <class E, size_t N>
+    std::optional<E> choice(TomlSection& s, const std::string& key, const Named<E> (&names)[N], int64_t min,
                             int64_t max) {
         const toml::node* n = s.node(key);
         if (n == nullptr) return std::nullopt;
-        if (n->is_integer()) return static_cast<T>(*s.integer(key, min, max));
+        if (n->is_integer()) return static_cast<E>(*s.integer(key, min, max));
         if (n->is_string())
-            for (const auto& [name, value] : names)
-                if (n->as_string()->get() == name) return static_cast<T>(value);
-        std::string expected;
-        for (const auto& [name, value] : names)
-            expected += (expected.empty() ? "" : ", ") + std::string(name);
-        s.failAt(n, key, "expected one of " + expected + " or a number");
+            if (const std::optional<E> v = valueNamed(names, n->as_string()->get())) return v;
+        s.failAt(n, key, "expected one of " + namesOf(names).std() + " or a number");
+    }
+    // The bits of `names` given as boolean keys of the same names.
+    template <class E, size_t N, class T>
+    void flags(TomlSection& s, const Named<E> (&names)[N], T& target) {
+        for (const Named<E>& f : names)
+            if (s.flag(f.name).value_or(false)) target = static_cast<T>(target | storedValue(f.value));
     }
 
     const std::string& origin() const { return origin_; }
@@ -258,9 +259,6 @@ void readUninstaller(ProjectReader& r, TomlSection& s, Project& p) {
 // The attributes an installed file gets: a number (-1 leaves them alone), one name or a list of
 // names; an empty list clears the ones the installer sets.
 void readAttributes(TomlSection& s, int32_t& target) {
-    static constexpr std::pair<const char*, int32_t> kNames[] = {{"readonly", 0x1},    {"hidden", 0x2},
-                                                                 {"system", 0x4},      {"archive", 0x20},
-                                                                 {"temporary", 0x100}, {"offline", 0x1000}};
     const toml::node* n = s.node("attributes");
     if (n == nullptr) return;
     if (n->is_integer()) {
@@ -269,10 +267,11 @@ void readAttributes(TomlSection& s, int32_t& target) {
     }
     auto bitOf = [&](const toml::node& item) {
         if (item.is_string())
-            for (const auto& [name, bit] : kNames)
-                if (item.as_string()->get() == name) return bit;
+            if (const std::optional<FileAttribute> a =
+                    valueNamed(kFileAttributeNames, item.as_string()->get()))
+                return storedValue(*a);
         s.failAt(&item, "attributes",
-                 "expected a number, or names among readonly, hidden, system, archive, temporary, offline");
+                 "expected a number, or names among " + namesOf(kFileAttributeNames).std());
     };
     if (n->is_array()) {
         target = 0;
@@ -303,25 +302,11 @@ ProductFile readFile(ProjectReader& r, TomlSection& s) {
         else
             e.kind = kind->is_string() ? destinationKindOf(kind->as_string()->get().c_str()) : -1;
         if (!destinationKindValid(e.kind))
-            s.failAt(kind, "kind",
-                     "expected one of InstallDirFile, SharedDirFile, Font, StartupProgram, SystemFile, "
-                     "SystemComServer, SystemTypeLibrary, InstallDirIfNewer");
+            s.failAt(kind, "kind", "expected one of " + namesOf(kDestinationKindNames).std());
     }
-    auto bit = [&](const char* key, int32_t value) {
-        if (s.flag(key).value_or(false)) e.flags |= value;
-    };
-    bit("desktop_shortcut", kEntryDesktopShortcut);
-    bit("start_menu_shortcut", kEntryStartMenuShortcut);
-    bit("permanent", kEntryPermanent);
-    bit("to_uninstall_dir", kEntryToUninstallDir);
-    if (auto mode = r.choice<int32_t>(s, "replace_mode",
-                                      {{"by_kind", 0},
-                                       {"never", 1},
-                                       {"only_if_present", 2},
-                                       {"only_if_absent", 3},
-                                       {"unless_existing_newer", 4}},
-                                      0, kMaxReplaceMode))
-        e.flags |= *mode << kEntryReplaceModeShift;
+    r.flags(s, kEntryFlagNames, e.flags);
+    if (auto mode = r.choice(s, "replace_mode", kEntryReplaceModeNames, 0, kMaxReplaceMode))
+        e.flags = withReplaceMode(e.flags, *mode);
     readAttributes(s, e.attributes);
     if (auto st = r.stamp(s, "stamp")) {
         e.stamp = *st;
@@ -351,26 +336,17 @@ FileDeletion readDeletion(ProjectReader& r, TomlSection& s) {
     if (d.fileSpec.empty()) s.fail("file_spec", "a deletion needs a file_spec");
     if (d.fileSpec == kDeletionListEnd)
         s.fail("file_spec", "this text ends the list in the script and cannot be a file");
-    if (auto c = r.choice<uint8_t>(s, "condition",
-                                   {{"always", 0},
-                                    {"date_equals", 1},
-                                    {"date_on_or_after", 2},
-                                    {"date_on_or_before", 3},
-                                    {"size_equals", 4},
-                                    {"size_at_least", 5},
-                                    {"size_at_most", 6}},
-                                   0, 255))
-        d.condition = *c;
+    if (auto c = r.choice(s, "condition", kFileDeletionConditionNames, 0, 255)) d.condition = storedValue(*c);
     r.text(s, "value", d.value);
     r.integer(s, "flags", d.flags, kI32Min, kI32Max);
-    if (s.flag("delete_at_restart").value_or(false)) d.flags |= 0x2;
+    r.flags(s, kFileDeletionFlagNames, d.flags);
     s.finish();
     return d;
 }
 
 FileAssociation readAssociation(ProjectReader& r, TomlSection& s) {
     FileAssociation a;
-    if (s.flag("default_verb").value_or(false)) a.flags |= 0x1;
+    r.flags(s, kAssociationFlagNames, a.flags);
     r.text(s, "extension", a.extension);
     r.text(s, "file_type", a.fileType);
     r.text(s, "type_description", a.typeDescription);
@@ -405,8 +381,7 @@ UninstallData readUninstallValue(ProjectReader& r, TomlSection& s) {
     UninstallData u;
     r.text(s, "name", u.valueName);
     if (u.valueName.empty()) s.fail("name", "an uninstall value needs a name");
-    if (auto t = r.choice<uint8_t>(s, "type", {{"string", 1}, {"expand_string", 2}, {"dword", 4}}, 0, 255))
-        u.valueType = *t;
+    if (auto t = r.choice(s, "type", kUninstallValueTypeNames, 0, 255)) u.valueType = storedValue(*t);
     r.text(s, "value", u.value);
     s.finish();
     return u;
@@ -418,8 +393,7 @@ AutoCloseEntry readWindow(ProjectReader& r, TomlSection& s) {
     r.text(s, "title", w.title);
     if (w.className == kWindowListEnd)
         s.fail("class_name", "this text ends the list in the script and cannot be a class");
-    if (s.flag("before_install").value_or(false)) w.when |= 0x1;
-    if (s.flag("before_uninstall").value_or(false)) w.when |= 0x2;
+    r.flags(s, kWindowCloseTimeNames, w.when);
     s.finish();
     return w;
 }

@@ -1,34 +1,20 @@
 // Entry reading and writing over the archive's one field list.
 #include "format/archive.h"
 
-#include <cstring>
+#include <optional>
 
 #include "core/checksum.h"
 
 namespace halvorn {
-namespace {
-
-constexpr const char* kKindNames[] = {"InstallDirFile",
-                                      "SharedDirFile",
-                                      nullptr,
-                                      nullptr,
-                                      "Font",
-                                      "StartupProgram",
-                                      "SystemFile",
-                                      "SystemComServer",
-                                      "SystemTypeLibrary",
-                                      "InstallDirIfNewer"};
-
-}  // namespace
 
 const char* destinationKindName(int32_t kind) {
-    return destinationKindValid(kind) ? kKindNames[kind] : nullptr;
+    return destinationKindValid(kind) ? nameOf(kDestinationKindNames, static_cast<DestinationKind>(kind))
+                                      : nullptr;
 }
 
 int32_t destinationKindOf(const char* name) {
-    for (int32_t k = 0; k < static_cast<int32_t>(sizeof kKindNames / sizeof kKindNames[0]); ++k)
-        if (kKindNames[k] != nullptr && std::strcmp(kKindNames[k], name) == 0) return k;
-    return -1;
+    const std::optional<DestinationKind> kind = valueNamed(kDestinationKindNames, name);
+    return kind ? storedValue(*kind) : -1;
 }
 
 bool readArchiveEntry(ByteReader& reader, ArchiveEntry& entry, int32_t dataLength) {

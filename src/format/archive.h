@@ -17,6 +17,7 @@
 #include "format/byte_stream.h"
 #include "format/payload_header.h"
 #include "format/script_settings.h"
+#include "format/vocabulary.h"
 
 namespace halvorn {
 
@@ -45,6 +46,16 @@ enum class DestinationKind : int32_t {
     SystemTypeLibrary = 8,
     InstallDirIfNewer = 9,
 };
+inline constexpr Named<DestinationKind> kDestinationKindNames[] = {
+    {DestinationKind::InstallDirFile, "InstallDirFile"},
+    {DestinationKind::SharedDirFile, "SharedDirFile"},
+    {DestinationKind::Font, "Font"},
+    {DestinationKind::StartupProgram, "StartupProgram"},
+    {DestinationKind::SystemFile, "SystemFile"},
+    {DestinationKind::SystemComServer, "SystemComServer"},
+    {DestinationKind::SystemTypeLibrary, "SystemTypeLibrary"},
+    {DestinationKind::InstallDirIfNewer, "InstallDirIfNewer"},
+};
 // Kinds 2, 3 and anything above 9 are refused (code 110).
 constexpr bool destinationKindValid(int32_t kind) {
     return kind == 0 || kind == 1 || (kind >= 4 && kind <= 9);
@@ -53,23 +64,82 @@ constexpr bool destinationKindValid(int32_t kind) {
 const char* destinationKindName(int32_t kind);
 int32_t destinationKindOf(const char* name);
 
+// The bits of ArchiveEntry::flags besides the replace mode; the names are the project file's keys.
+enum class EntryFlag : int32_t {
+    DesktopShortcut = 0x1,
+    StartMenuShortcut = 0x2,
+    Permanent = 0x20,  // never removed by the uninstaller
+    ToUninstallDir = 0x40,
+};
+inline constexpr Named<EntryFlag> kEntryFlagNames[] = {
+    {EntryFlag::DesktopShortcut, "desktop_shortcut"},
+    {EntryFlag::StartMenuShortcut, "start_menu_shortcut"},
+    {EntryFlag::Permanent, "permanent"},
+    {EntryFlag::ToUninstallDir, "to_uninstall_dir"},
+};
+constexpr bool hasFlag(int32_t flags, EntryFlag f) {
+    return (flags & storedValue(f)) != 0;
+}
+
+// The flag bits as plain numbers, for code that tests `flags & ...`, and the replace mode's bits.
 enum ArchiveEntryFlag : int32_t {
-    kEntryDesktopShortcut = 0x1,
-    kEntryStartMenuShortcut = 0x2,
-    kEntryReplaceModeMask = 0x1C,  // values 0, 4, 8, 0xC, 0x10 (replacement rules)
-    kEntryPermanent = 0x20,
-    kEntryToUninstallDir = 0x40,
+    kEntryDesktopShortcut = storedValue(EntryFlag::DesktopShortcut),
+    kEntryStartMenuShortcut = storedValue(EntryFlag::StartMenuShortcut),
+    kEntryReplaceModeMask = 0x1C,  // values 0, 4, 8, 0xC, 0x10 (EntryReplaceMode)
+    kEntryPermanent = storedValue(EntryFlag::Permanent),
+    kEntryToUninstallDir = storedValue(EntryFlag::ToUninstallDir),
+};
+
+// What the installer does with a file already at the destination: bits 0x1C of the flags hold
+// one of these values (shifted by 2); 5 to 7 are treated as ByKind.
+enum class EntryReplaceMode : int32_t {
+    ByKind = 0,  // the rules of the entry's kind decide
+    Never = 1,
+    OnlyIfPresent = 2,
+    OnlyIfAbsent = 3,
+    UnlessExistingNewer = 4,
+};
+inline constexpr Named<EntryReplaceMode> kEntryReplaceModeNames[] = {
+    {EntryReplaceMode::ByKind, "by_kind"},
+    {EntryReplaceMode::Never, "never"},
+    {EntryReplaceMode::OnlyIfPresent, "only_if_present"},
+    {EntryReplaceMode::OnlyIfAbsent, "only_if_absent"},
+    {EntryReplaceMode::UnlessExistingNewer, "unless_existing_newer"},
 };
 constexpr int32_t kEntryReplaceModeShift = 2;
 constexpr int32_t kMaxReplaceMode = 4;
+constexpr EntryReplaceMode entryReplaceMode(int32_t flags) {
+    return static_cast<EntryReplaceMode>((flags & kEntryReplaceModeMask) >> kEntryReplaceModeShift);
+}
+constexpr int32_t withReplaceMode(int32_t flags, EntryReplaceMode mode) {
+    return (flags & ~kEntryReplaceModeMask) | storedValue(mode) << kEntryReplaceModeShift;
+}
+
+// The attribute bits of an installed file (ArchiveEntry::attributes) as the builder names them;
+// they are set after the file is written.
+enum class FileAttribute : int32_t {
+    ReadOnly = 0x1,
+    Hidden = 0x2,
+    System = 0x4,
+    Archive = 0x20,
+    Temporary = 0x100,
+    Offline = 0x1000,
+};
+inline constexpr Named<FileAttribute> kFileAttributeNames[] = {
+    {FileAttribute::ReadOnly, "readonly"},   {FileAttribute::Hidden, "hidden"},
+    {FileAttribute::System, "system"},       {FileAttribute::Archive, "archive"},
+    {FileAttribute::Temporary, "temporary"}, {FileAttribute::Offline, "offline"},
+};
+// The attributes value that leaves a written file's attributes as they are.
+constexpr int32_t kAttributesUnchanged = -1;
 
 struct ArchiveEntry {
-    String name;                // relative name, non-empty; its last component is the file name
-    int32_t kind = 0;           // DestinationKind
-    int32_t flags = 0;          // ArchiveEntryFlag
-    int32_t attributes = -1;    // set after writing; -1 leaves them alone
-    String data;                // FileSizes[i] bytes
-    uint32_t dataChecksum = 0;  // BlockChecksum of the data
+    String name;        // relative name, non-empty; its last component is the file name
+    int32_t kind = 0;   // DestinationKind
+    int32_t flags = 0;  // EntryFlag bits and the EntryReplaceMode
+    int32_t attributes = kAttributesUnchanged;  // FileAttribute bits, set after writing
+    String data;                                // FileSizes[i] bytes
+    uint32_t dataChecksum = 0;                  // BlockChecksum of the data
     FileStamp stamp;
     String text;  // version (kinds 6 to 9), font name (kind 4) or shortcut name
     String icon;  // only with a shortcut flag
@@ -77,7 +147,9 @@ struct ArchiveEntry {
     String target;  // destination override; empty for the kind's place
     String workingDir;
 
-    bool asksForShortcut() const { return (flags & (kEntryDesktopShortcut | kEntryStartMenuShortcut)) != 0; }
+    bool asksForShortcut() const {
+        return hasFlag(flags, EntryFlag::DesktopShortcut) || hasFlag(flags, EntryFlag::StartMenuShortcut);
+    }
     bool operator==(const ArchiveEntry&) const = default;
 };
 

@@ -1,5 +1,12 @@
 // The byte reader and writer through which every payload format is read and written. Both offer
 // the same field calls (u8, i32, text, ...), so one field list per record serves both sides.
+//
+// Each field call also comes with the field's name first (`io.text("TaskbarText", s.taskbarText)`).
+// The reader and the writer ignore the name; a listing (inspect's) runs the same field list and
+// prints each named field, so the list of settings is written once. Calls without a name are the
+// stream's own counts and lengths. Beyond the plain types, `color` is an i32 holding a colour and
+// `record` a nested record read through its own `fields`; a name ending in "[]" names the items of
+// a list.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +49,23 @@ public:
     bool blob(String& v);
     // n bytes into `v` (which is replaced); nothing for n <= 0.
     bool bytes(String& v, int32_t n);
+
+    // The named forms (see above).
+    bool u8(const char*, uint8_t& v) { return u8(v); }
+    bool u16(const char*, uint16_t& v) { return u16(v); }
+    bool i32(const char*, int32_t& v) { return i32(v); }
+    bool u32(const char*, uint32_t& v) { return u32(v); }
+    bool u64(const char*, uint64_t& v) { return u64(v); }
+    bool f64(const char*, double& v) { return f64(v); }
+    bool text(const char*, String& v) { return text(v); }
+    bool blob(const char*, String& v) { return blob(v); }
+    bool bytes(const char*, String& v, int32_t n) { return bytes(v, n); }
+    bool raw(const char*, void* target, size_t n) { return raw(target, n); }
+    bool color(const char*, int32_t& v) { return i32(v); }
+    template <class R>
+    void record(const char*, R& r) {
+        fields(*this, r);
+    }
 
     // A range check of a field; false (after the handling above) when `ok` is false.
     bool check(bool ok, int code);
@@ -88,6 +112,23 @@ public:
     void blob(const String& v);
     // Exactly n bytes of `v` (zero-padded if shorter).
     void bytes(const String& v, int32_t n);
+
+    // The named forms (see above).
+    void u8(const char*, uint8_t v) { u8(v); }
+    void u16(const char*, uint16_t v) { u16(v); }
+    void i32(const char*, int32_t v) { i32(v); }
+    void u32(const char*, uint32_t v) { u32(v); }
+    void u64(const char*, uint64_t v) { u64(v); }
+    void f64(const char*, double v) { f64(v); }
+    void text(const char*, const String& v) { text(v); }
+    void blob(const char*, const String& v) { blob(v); }
+    void bytes(const char*, const String& v, int32_t n) { bytes(v, n); }
+    void raw(const char*, const void* source, size_t n) { raw(source, n); }
+    void color(const char*, int32_t v) { i32(v); }
+    template <class R>
+    void record(const char*, R& r) {
+        fields(*this, r);
+    }
 
     // Records the first broken rule and returns true: the writer always writes the whole
     // record, so that a test can build a damaged payload through the same field list.

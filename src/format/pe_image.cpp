@@ -45,14 +45,16 @@ int findSection(const ReadAt& readAt, const char* name, PeLayout& layout, PeSect
     return kSectionMissing;
 }
 
+ReadAt readAtMemory(const uint8_t* file, size_t size) {
+    return [file, size](uint32_t offset, void* buffer, uint32_t n) {
+        if (offset > size || n > size - offset) return false;
+        std::memcpy(buffer, file + offset, n);
+        return true;
+    };
+}
+
 int findSection(const uint8_t* file, size_t size, const char* name, PeLayout& layout, PeSection& section) {
-    return findSection(
-        [file, size](uint32_t offset, void* buffer, uint32_t n) {
-            if (offset > size || n > size - offset) return false;
-            std::memcpy(buffer, file + offset, n);
-            return true;
-        },
-        name, layout, section);
+    return findSection(readAtMemory(file, size), name, layout, section);
 }
 
 uint16_t getU16(const std::vector<uint8_t>& b, size_t offset) {

@@ -72,6 +72,8 @@ struct PeLayout {
 
 // Reads `n` bytes at an absolute file offset; false when they cannot all be read.
 using ReadAt = std::function<bool(uint32_t offset, void* buffer, uint32_t n)>;
+// Reads from a file held in memory (which must outlive the function).
+ReadAt readAtMemory(const uint8_t* file, size_t size);
 
 // The results of the section search besides the codes 43 (PE header offset) and 44 (section
 // count): found, or no section of that name.

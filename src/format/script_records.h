@@ -8,6 +8,7 @@
 
 #include "core/string.h"
 #include "format/script_stream.h"
+#include "format/vocabulary.h"
 
 namespace halvorn {
 
@@ -33,12 +34,41 @@ constexpr int kMaxLanguages = 200;
 constexpr int32_t kMaxLanguageStrings = 10000;
 constexpr uint32_t kScriptEndMarker = 0xD3E82B97;
 
+// Which of the files a deletion matches are deleted, by their date or size compared with the
+// record's `value`. Any other value deletes them all, like Always.
+enum class FileDeletionCondition : uint8_t {
+    Always = 0,
+    DateEquals = 1,
+    DateOnOrAfter = 2,
+    DateOnOrBefore = 3,
+    SizeEquals = 4,
+    SizeAtLeast = 5,
+    SizeAtMost = 6,
+};
+inline constexpr Named<FileDeletionCondition> kFileDeletionConditionNames[] = {
+    {FileDeletionCondition::Always, "always"},
+    {FileDeletionCondition::DateEquals, "date_equals"},
+    {FileDeletionCondition::DateOnOrAfter, "date_on_or_after"},
+    {FileDeletionCondition::DateOnOrBefore, "date_on_or_before"},
+    {FileDeletionCondition::SizeEquals, "size_equals"},
+    {FileDeletionCondition::SizeAtLeast, "size_at_least"},
+    {FileDeletionCondition::SizeAtMost, "size_at_most"},
+};
+
+// The bits of FileDeletion::flags; no other bit has a meaning.
+enum class FileDeletionFlag : int32_t {
+    DeleteAtRestart = 0x2,  // a file that cannot be deleted now is deleted at the next restart
+};
+inline constexpr Named<FileDeletionFlag> kFileDeletionFlagNames[] = {
+    {FileDeletionFlag::DeleteAtRestart, "delete_at_restart"},
+};
+
 // A file to delete before the product's files are installed.
 struct FileDeletion {
     String fileSpec;        // with installer variables, possibly with wildcards
-    uint8_t condition = 0;  // which existing files: by date or by size compared with `value`
+    uint8_t condition = 0;  // FileDeletionCondition
     String value;
-    int32_t flags = 0;  // 0x2: delete at the next restart
+    int32_t flags = 0;  // FileDeletionFlag bits
 
     bool operator==(const FileDeletion&) const = default;
 };
@@ -51,8 +81,16 @@ void fieldsAfterSpec(IO& io, FileDeletion& r) {
     io.i32(r.flags);
 }
 
+// The bits of FileAssociation::flags; no other bit has a meaning.
+enum class AssociationFlag : int32_t {
+    DefaultVerb = 0x1,  // the verb becomes the file type's default verb
+};
+inline constexpr Named<AssociationFlag> kAssociationFlagNames[] = {
+    {AssociationFlag::DefaultVerb, "default_verb"},
+};
+
 struct FileAssociation {
-    int32_t flags = 0;  // 0x1: the verb becomes the default verb
+    int32_t flags = 0;  // AssociationFlag bits
     String extension;
     String fileType;
     String typeDescription;
@@ -110,10 +148,22 @@ void fields(IO& io, ShortcutRecord& r) {
     if constexpr (IO::kReading) r.fromScript = 1;
 }
 
+// How an extra uninstall value is written; any other value is written as a String.
+enum class UninstallValueType : uint8_t {
+    String = 1,
+    ExpandString = 2,  // a text with environment variables, expanded when read
+    Dword = 4,         // the text converted to a 32-bit number
+};
+inline constexpr Named<UninstallValueType> kUninstallValueTypeNames[] = {
+    {UninstallValueType::String, "string"},
+    {UninstallValueType::ExpandString, "expand_string"},
+    {UninstallValueType::Dword, "dword"},
+};
+
 // One extra value written with the uninstall registration.
 struct UninstallData {
-    String valueName;  // may carry a key path before its last backslash
-    uint8_t valueType = 0;
+    String valueName;       // may carry a key path before its last backslash
+    uint8_t valueType = 0;  // UninstallValueType
     String value;
 
     bool operator==(const UninstallData&) const = default;
@@ -126,11 +176,21 @@ void fields(IO& io, UninstallData& r) {
     io.text(r.value);
 }
 
+// When a window of an AutoCloseEntry is closed: bits of `when`.
+enum class WindowCloseTime : uint8_t {
+    BeforeInstall = 0x1,
+    BeforeUninstall = 0x2,
+};
+inline constexpr Named<WindowCloseTime> kWindowCloseTimeNames[] = {
+    {WindowCloseTime::BeforeInstall, "before_install"},
+    {WindowCloseTime::BeforeUninstall, "before_uninstall"},
+};
+
 // One window to close.
 struct AutoCloseEntry {
     String className;  // exact class name, may be empty
     String title;      // exact title, may be empty
-    uint8_t when = 0;  // 0x1 before installing, 0x2 before uninstalling
+    uint8_t when = 0;  // WindowCloseTime bits
 
     bool operator==(const AutoCloseEntry&) const = default;
 };

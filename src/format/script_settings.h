@@ -204,9 +204,9 @@ struct ScriptSettings {
     bool operator==(const ScriptSettings&) const = default;
 };
 
-// A counted list of texts: a 32-bit count, then that many texts.
+// A counted list of texts: a 32-bit count, then that many texts (`itemName` ends in "[]").
 template <class IO>
-void textList(IO& io, std::vector<String>& list, int32_t max, int code) {
+void textList(IO& io, const char* itemName, std::vector<String>& list, int32_t max, int code) {
     auto n = static_cast<int32_t>(list.size());
     io.i32(n);
     if (!io.check(n >= 0 && n <= max, code)) return;
@@ -214,101 +214,101 @@ void textList(IO& io, std::vector<String>& list, int32_t max, int code) {
         list.clear();
         list.resize(static_cast<size_t>(n));
     }
-    for (String& t : list) io.text(t);
+    for (String& t : list) io.text(itemName, t);
 }
 
-// Items 1 to 55 in stream order.
+// Items 1 to 55 in stream order, each named as `halvorn inspect` lists it.
 template <class IO>
 void fields(IO& io, ScriptSettings& s) {
-    io.u64(s.productFlags);
+    io.u64("ProductFlags", s.productFlags);
     io.step(ScriptStep::OptionWord);
-    io.text(s.taskbarText);
-    io.text(s.displayTitle);
-    io.f64(s.titleSize);
-    io.i32(s.dialogPosition);
+    io.text("TaskbarText", s.taskbarText);
+    io.text("DisplayTitle", s.displayTitle);
+    io.f64("TitleSize", s.titleSize);
+    io.i32("DialogPosition", s.dialogPosition);
     io.step(ScriptStep::TitleItems);
     io.checkScriptKey();
-    io.u16(s.minimumStepTime);
+    io.u16("MinimumStepTime", s.minimumStepTime);
     if (!io.check(s.minimumStepTime <= kMaxStepTime, kCodeStepTimeTooLong)) return;
-    io.u8(s.shortcutMode);
-    fields(io, s.uninstallerStamp);
-    io.text(s.publisher);
-    io.text(s.productName);
+    io.u8("ShortcutMode", s.shortcutMode);
+    io.record("UninstallerStamp", s.uninstallerStamp);
+    io.text("Publisher", s.publisher);
+    io.text("DisplayName", s.productName);
     io.step(ScriptStep::ProductName);
-    io.text(s.productDescription);
+    io.text("ProductDescription", s.productDescription);
     io.step(ScriptStep::Description);
-    io.text(s.sharedPath);
+    io.text("SharedPath", s.sharedPath);
     io.step(ScriptStep::SharedPath);
-    io.text(s.productStartMenu);
+    io.text("ProductStartMenu", s.productStartMenu);
     io.step(ScriptStep::StartMenu);
-    io.text(s.displayVersion);
+    io.text("DisplayVersion", s.displayVersion);
     io.step(ScriptStep::DisplayVersion);
-    io.text(s.defaultInstallDir);
+    io.text("DefaultInstallDir", s.defaultInstallDir);
     io.step(ScriptStep::DefaultInstallDir);
-    io.text(s.productRegistry);
-    io.i32(s.bitmapSize);
+    io.text("ProductRegistry", s.productRegistry);
+    io.i32("BitmapSize", s.bitmapSize);
     if (!io.check(s.bitmapSize >= 0 && s.bitmapSize <= 100, kCodeBadBitmapSize)) return;
-    io.i32(s.stretchMode);
-    textList(io, s.licenseTexts, kMaxInfoTexts, kCodeTooManyLicenseTexts);
+    io.i32("StretchMode", s.stretchMode);
+    textList(io, "LicenseTexts[]", s.licenseTexts, kMaxInfoTexts, kCodeTooManyLicenseTexts);
     if (!io.ok()) return;
-    textList(io, s.readmeTexts, kMaxInfoTexts, kCodeTooManyReadmeTexts);
+    textList(io, "ReadmeTexts[]", s.readmeTexts, kMaxInfoTexts, kCodeTooManyReadmeTexts);
     if (!io.ok()) return;
-    io.text(s.uninstallSubdir);
+    io.text("UninstallSubdir", s.uninstallSubdir);
     io.step(ScriptStep::UninstallSubdir);
-    io.text(s.volumeBaseName);
+    io.text("VolumeBaseName", s.volumeBaseName);
     if (!io.check(!s.volumeBaseName.isBlank(), kCodeBlankVolumeName)) return;
-    io.text(s.uninstallerName);
-    io.text(s.uninstallName);
+    io.text("UninstallerName", s.uninstallerName);
+    io.text("UninstallName", s.uninstallName);
     io.step(ScriptStep::UninstallName);
-    io.text(s.installDirValue);
-    io.u8(s.pictureBorder);
-    io.i32(s.titleColor);
-    io.u8(s.titleShadow);
-    io.u8(s.titlePosition);
-    io.text(s.titleFont);
-    io.i32(s.topColor);
-    io.i32(s.bottomColor);
+    io.text("InstallDirValue", s.installDirValue);
+    io.u8("PictureBorder", s.pictureBorder);
+    io.color("TitleColor", s.titleColor);
+    io.u8("TitleShadow", s.titleShadow);
+    io.u8("TitlePosition", s.titlePosition);
+    io.text("TitleFont", s.titleFont);
+    io.color("TopColor", s.topColor);
+    io.color("BottomColor", s.bottomColor);
     auto bitmapLength = static_cast<int32_t>(s.backgroundBitmap.length());
-    io.i32(bitmapLength);
+    io.i32("BackgroundBitmapLength", bitmapLength);
     if (bitmapLength > 0) {
-        io.bytes(s.backgroundBitmap, bitmapLength);
-        io.i32(s.bitmapTPI);
+        io.bytes("BackgroundBitmap", s.backgroundBitmap, bitmapLength);
+        io.i32("BitmapTPI", s.bitmapTPI);
     }
-    io.u8(s.subtitlePosition);
+    io.u8("SubtitlePosition", s.subtitlePosition);
     if (s.subtitlePosition != 0) {
-        io.i32(s.subtitleColor);
-        io.f64(s.subtitleSize);
-        io.text(s.subtitleText);
-        io.text(s.subtitleFont);
+        io.color("SubtitleColor", s.subtitleColor);
+        io.f64("SubtitleSize", s.subtitleSize);
+        io.text("SubtitleText", s.subtitleText);
+        io.text("SubtitleFont", s.subtitleFont);
     }
-    if (s.has(ProductFlag::RequireMasterProduct)) io.text(s.masterProductName);
-    io.text(s.desktopFolderName);
-    io.blob(s.desktopFolderIcon);
-    io.text(s.preInstallBatch);
-    io.text(s.postInstallBatch);
-    io.text(s.exitBatch);
-    io.text(s.uninstallBatch1);
-    io.text(s.uninstallBatch2);
-    io.text(s.upgradeBatch);
-    io.text(s.reinstallBatch);
-    io.raw(s.reserved.data(), s.reserved.size());
-    io.u32(s.excludedSystems);
-    io.u8(s.archiveFromFile);
-    io.u8(s.adminRequirement);
-    io.text(s.finishOpenFile);
-    io.text(s.finishRunProgram);
-    io.text(s.finishOpenItem);
-    io.text(s.installNotifyURL);
-    io.text(s.upgradeNotifyURL);
-    io.text(s.reinstallNotifyURL);
-    io.text(s.notifyURL);
-    io.i32(s.firstVolumeId);
-    io.text(s.warnBelowVersion);
-    io.text(s.installPassword);
-    io.text(s.minimumUpgradeVersion);
-    io.text(s.firewallRules);
+    if (s.has(ProductFlag::RequireMasterProduct)) io.text("MasterProductName", s.masterProductName);
+    io.text("DesktopFolderName", s.desktopFolderName);
+    io.blob("DesktopFolderIcon", s.desktopFolderIcon);
+    io.text("PreInstallBatch", s.preInstallBatch);
+    io.text("PostInstallBatch", s.postInstallBatch);
+    io.text("ExitBatch", s.exitBatch);
+    io.text("UninstallBatch1", s.uninstallBatch1);
+    io.text("UninstallBatch2", s.uninstallBatch2);
+    io.text("UpgradeBatch", s.upgradeBatch);
+    io.text("ReinstallBatch", s.reinstallBatch);
+    io.raw("Reserved", s.reserved.data(), s.reserved.size());
+    io.u32("ExcludedSystems", s.excludedSystems);
+    io.u8("ArchiveFromFile", s.archiveFromFile);
+    io.u8("AdminRequirement", s.adminRequirement);
+    io.text("FinishOpenFile", s.finishOpenFile);
+    io.text("FinishRunProgram", s.finishRunProgram);
+    io.text("FinishOpenItem", s.finishOpenItem);
+    io.text("InstallNotifyURL", s.installNotifyURL);
+    io.text("UpgradeNotifyURL", s.upgradeNotifyURL);
+    io.text("ReinstallNotifyURL", s.reinstallNotifyURL);
+    io.text("NotifyURL", s.notifyURL);
+    io.i32("FirstVolumeId", s.firstVolumeId);
+    io.text("WarnBelowVersion", s.warnBelowVersion);
+    io.text("InstallPassword", s.installPassword);
+    io.text("MinimumUpgradeVersion", s.minimumUpgradeVersion);
+    io.text("FirewallRules", s.firewallRules);
     if (s.has(ProductFlag::UninstallSupport)) {
-        io.i32(s.patchOffset);
+        io.i32("UninstallerPatchOffset", s.patchOffset);
         const int64_t fileLength = io.fileLength();
         if (!io.check(s.patchOffset >= 0 && (fileLength < 0 || s.patchOffset <= fileLength),
                       kCodeBadPatchOffset))
@@ -316,7 +316,7 @@ void fields(IO& io, ScriptSettings& s) {
         if (s.patchOffset > 0) {
             auto patchLength = static_cast<int32_t>(s.patchBytes.length());
             io.i32(patchLength);
-            io.bytes(s.patchBytes, patchLength);
+            io.bytes("UninstallerPatch", s.patchBytes, patchLength);
         }
     }
 }

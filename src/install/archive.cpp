@@ -8,6 +8,7 @@
 #include "core/checksum.h"
 #include "core/fatal.h"
 #include "core/path.h"
+#include "format/archive_reader.h"
 #include "install/archive_rules.h"
 #include "install/folder_rights.h"
 #include "install/install_log.h"

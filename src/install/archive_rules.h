@@ -1,11 +1,8 @@
-// The pure side of the file phase: the queue of decoded chunks, reading an entry without copying
-// its data, the destination of an entry given the folders, the shared-file markers, the space the
-// files take on a drive, the progress values and the volume question.
+// The pure side of the file phase: the destination of an entry given the folders, the shared-file
+// markers, the space the files take on a drive, the progress values and the volume question.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <vector>
 
@@ -13,54 +10,6 @@
 #include "format/archive.h"
 
 namespace halvorn {
-
-// Bytes held by someone else.
-struct ByteView {
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-};
-
-// The decoded chunks in order, from which length-prefixed entries are taken. An entry is taken
-// only when its 4-byte prefix lies wholly in the current segment and all its bytes are queued;
-// otherwise the queue stays as it was and the caller decodes the next chunk.
-class ChunkQueue {
-public:
-    // A decoded chunk the queue keeps.
-    void push(std::vector<uint8_t> segment);
-    // Bytes that stay valid while the queue is used (a stored chunk of the archive data).
-    void pushView(const uint8_t* data, size_t size);
-
-    // The entry's bytes (without the prefix). They stay in place when the entry lies in one
-    // segment; an entry that crosses segments is joined in a buffer of the queue (decoded chunks
-    // give up an incomplete entry's bytes to that buffer at once, so at most one chunk is held
-    // beside it). The view is valid until the next take.
-    bool take(ByteView& entry);
-    // No unread byte left.
-    bool empty() const;
-    // Segments held (for tests of how much stays in memory).
-    size_t segmentCount() const { return segments_.size(); }
-
-private:
-    struct Segment {
-        std::vector<uint8_t> owned;
-        const uint8_t* data = nullptr;
-        size_t size = 0;
-    };
-    void dropUsedSegments();
-    // The front segment is a buffer of the entry being gathered with room up to `frameEnd`.
-    bool gathering(size_t frameEnd) const;
-    // Moves the queued bytes of an incomplete entry into one buffer of `frameSize` bytes.
-    void gather(size_t frameSize);
-
-    std::deque<Segment> segments_;
-    size_t position_ = 0;  // in the first segment
-    std::vector<uint8_t> joined_;
-};
-
-// Reads an entry from the bytes of its frame like readArchiveEntry, but leaves `entry.data` empty
-// and points `data` into the frame. Checks the data checksum (code 100; data shorter than its
-// length counts as a mismatch). Returns 0 or the damaged-installer code.
-int readArchiveEntryInPlace(const ByteView& frame, int32_t dataLength, ArchiveEntry& entry, ByteView& data);
 
 // The folders an entry can go to, without trailing backslashes.
 struct DestinationFolders {

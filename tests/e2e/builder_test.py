@@ -159,18 +159,19 @@ class RoundTrip(BuilderTestCase):
             "UninstallerStamp         2021-06-07 08:09:10",
             "BackgroundBitmap         202 bytes",
             'SubtitleText             "Subtitle"',
-            "UninstallerPatch         offset 512, 5 bytes",
+            "UninstallerPatchOffset   512",
+            "UninstallerPatch         5 bytes",
             "ProductFlags             0x120010024 UninstallSupport CompressedArchive RequireMasterProduct NoBackgroundWindow VerifyChecksums",
             "Deletions (1)",
             'Associations (1)\n  "rtp" type "RoundTrip.File"',
             'Shortcuts (1)\n  "Big Text" -> "%InstallDir%\\\\big.txt"',
             'RootShortcutName         "Root"',
-            'Uninstall values (1)\n  "HelpLink" type 1 value "https://example.com/help"',
-            'Windows to close (1)\n  class "RoundTripWindow" title "" when 0x1',
-            '0    "Round Trip Setup Title"',
-            '"big.txt" InstallDirFile flags 0x2',
+            'Uninstall values (1)\n  "HelpLink" type string value "https://example.com/help"',
+            'Windows to close (1)\n  class "RoundTripWindow" title "" when before_install',
+            '0    DefaultTitle "Round Trip Setup Title"',
+            '"big.txt" InstallDirFile flags start_menu_shortcut replace_mode by_kind',
             'text "Big" icon "big.ico"',
-            '"font.ttf" Font flags 0x0 attributes -1 2048 bytes',
+            '"font.ttf" Font flags none replace_mode by_kind attributes unchanged 2048 bytes',
             'stamp 2020-02-02 02:02:02 text "Sample Font"',
             "StubChecksum             ",
             "Installer is sound.",
@@ -211,7 +212,7 @@ class Reproducible(BuilderTestCase):
             os.utime(self.path(name), (1700000000, 1700000000))
         self.assertEqual(clamped, self.built(project, self.path("d.exe"), env=env))
         out = halvorn("inspect", ("path", self.path("d.exe"))).stdout
-        self.assertIn('"big.txt" InstallDirFile flags 0x2 attributes -1', out)
+        self.assertIn('"big.txt" InstallDirFile flags start_menu_shortcut replace_mode by_kind attributes unchanged', out)
         self.assertIn("stamp 2001-09-09 01:46:40", out)
 
 

@@ -21,46 +21,13 @@
 #include "core/checksum.h"
 #include "format/payload_header.h"
 #include "format/pe_image.h"
+#include "installer_fixture.h"
 
 namespace halvorn::builder {
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
-
-constexpr uint32_t kPe = 0x80;
-constexpr uint32_t kTable = kPe + 0x18 + 0xF0;
-
-// A PE32+ program laid out the way the linker lays out the stub: 0x400 bytes of headers, then
-// `sections` sections of 0x200 bytes each, file alignment 0x200, section alignment 0x1000.
-Bytes makeStub(uint16_t sections = 4) {
-    Bytes b(0x400 + 0x200 * sections, 0);
-    b[0] = 'M';
-    b[1] = 'Z';
-    putU32(b, pe::kPeOffsetField, kPe);
-    putU32(b, kPe, 0x00004550);
-    putU16(b, kPe + pe::kMachine, 0x8664);
-    putU16(b, kPe + pe::kSectionCount, sections);
-    putU16(b, kPe + pe::kOptionalHeaderSize, 0xF0);
-    putU16(b, kPe + pe::kMagic, pe::kMagicPe32Plus);
-    putU32(b, kPe + pe::kSizeOfInitializedData, 0x200 * sections);
-    putU32(b, kPe + pe::kSectionAlignment, 0x1000);
-    putU32(b, kPe + pe::kFileAlignment, 0x200);
-    putU32(b, kPe + pe::kSizeOfImage, 0x1000 * (sections + 1));
-    putU32(b, kPe + pe::kSizeOfHeaders, 0x400);
-    putU32(b, kPe + pe::kDataDirectoriesPe32Plus - 4, 16);
-    for (uint32_t i = 0; i < sections; ++i) {
-        const uint32_t e = kTable + i * pe::kSectionEntrySize;
-        b[e] = '.';
-        b[e + 1] = static_cast<uint8_t>('a' + i);
-        putU32(b, e + pe::kSectionVirtualSize, 0x180);
-        putU32(b, e + pe::kSectionVirtualAddress, 0x1000 * (i + 1));
-        putU32(b, e + pe::kSectionRawSize, 0x200);
-        putU32(b, e + pe::kSectionRawOffset, 0x400 + 0x200 * i);
-        for (uint32_t k = 0; k < 0x200; ++k) b[0x400 + 0x200 * i + k] = static_cast<uint8_t>(i * 31 + k);
-    }
-    return b;
-}
 
 TEST(BuilderPeWriter, AddsAnAlignedSectionThatTheUninstallerImageTakesAwayAgain) {
     const Bytes stub = makeStub();
@@ -174,26 +141,7 @@ TEST(BuilderArchive, ChunkCutsNeverSplitALengthPrefix) {
     }
 }
 
-// A project folder in the temporary folder, removed again by the fixture.
-class BuilderInstallerTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("halvorn-builder-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "files");
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    void write(const std::string& name, const std::string& text) {
-        std::ofstream(dir_ / name, std::ios::binary) << text;
-    }
-    Project project(const std::string& toml) {
-        write("project.toml", toml);
-        return loadProject(dir_ / "project.toml");
-    }
-    fs::path dir_;
-};
+class BuilderInstallerTest : public InstallerProjectTest {};
 
 // Every table and key a project file knows, with values that differ from the defaults.
 constexpr const char* kEverything = R"(
@@ -438,11 +386,18 @@ TEST_F(BuilderInstallerTest, EverySettingAndRecordReadsBackAsWritten) {
     std::ostringstream shown;
     EXPECT_EQ(inspectInstaller(built.image, shown), 0) << shown.str();
     for (const char* expectedText :
-         {"\"app.exe\" InstallDirFile flags 0xF attributes 1 20 bytes",
+         {"\"app.exe\" InstallDirFile flags desktop_shortcut|start_menu_shortcut replace_mode only_if_absent "
+          "attributes readonly 20 bytes",
           "stamp 2022-01-02 03:04:05 text \"App\" icon \"app.ico\"",
-          "\"shared.dll\" SystemComServer flags 0x20", "stamp 2022-01-02 text \"1.2.3.4\"",
-          "target \"%SystemDir%\\\\\"", "\"docs\\\\license.txt\" StartupProgram flags 0x40", "stamp no date",
-          "Installer is sound.",
+          "\"shared.dll\" SystemComServer flags permanent replace_mode by_kind attributes unchanged",
+          "stamp 2022-01-02 text \"1.2.3.4\"", "target \"%SystemDir%\\\\\"",
+          "\"docs\\\\license.txt\" StartupProgram flags to_uninstall_dir", "stamp no date",
+          "condition date_on_or_after value \"2020-01-01\" flags delete_at_restart",
+          "icon \"%InstallDir%\\\\app.exe,1\" flags default_verb", "\"Extra\\\\Value\" type dword",
+          "when before_install|before_uninstall", "42   InstallComplete \"Every Setting is installed.\"",
+          "LicenseTexts[1]          \"The licence\\n\"", "UninstallerStamp         2023-04-05 06:07:08",
+          "TitleColor               0x302010 (#102030)", "BitmapTPI                96",
+          "UninstallerPatchOffset   600\n  UninstallerPatch         5 bytes", "Installer is sound.",
           "UninstallSupport CompressedArchive AskInstallDir RequireMasterProduct VerifyChecksums "
           "Install64Bit OpenSharedDirRights"})
         EXPECT_NE(shown.str().find(expectedText), std::string::npos) << expectedText << "\n" << shown.str();
@@ -474,7 +429,7 @@ TEST_F(BuilderInstallerTest, SameProjectGivesTheSameBytesAndStampsAreClampedToSo
 }
 
 // Volume files by name, as inspect asks for them.
-VolumeSource volumeMap(const BuiltInstaller& built, std::map<std::string, Bytes> extra = {}) {
+VolumeFiles volumeMap(const BuiltInstaller& built, std::map<std::string, Bytes> extra = {}) {
     std::map<std::string, Bytes> files = std::move(extra);
     for (size_t i = 0; i < built.volumes.size(); ++i)
         files.emplace(volumeFileName(built.volumeBaseName, static_cast<int>(i) + 2), built.volumes[i]);
@@ -543,8 +498,10 @@ TEST_F(BuilderInstallerTest, ASplitArchiveReadsBackFromTheInstallerAndItsVolumes
         EXPECT_EQ(inspectInstaller(built.image, shown, volumeMap(built)), 0) << shown.str();
         EXPECT_NE(shown.str().find("disk2.VOV                identifier -2, "), std::string::npos)
             << shown.str();
-        EXPECT_NE(shown.str().find("\"b.bin\" InstallDirFile flags 0x0 attributes -1 3000 bytes"),
-                  std::string::npos);
+        EXPECT_NE(
+            shown.str().find(
+                "\"b.bin\" InstallDirFile flags none replace_mode by_kind attributes unchanged 3000 bytes"),
+            std::string::npos);
     }
 }
 
@@ -584,7 +541,7 @@ TEST_F(BuilderInstallerTest, InspectNamesTheVolumeTheInstallerWouldAskFor) {
     for (const Case& c : cases) {
         std::ostringstream shown;
         const std::map<std::string, Bytes>& files = c.files;
-        const VolumeSource source = [&files](const std::string& name) -> std::optional<Bytes> {
+        const VolumeFiles source = [&files](const std::string& name) -> std::optional<Bytes> {
             auto it = files.find(name);
             return it == files.end() ? std::nullopt : std::optional<Bytes>(it->second);
         };

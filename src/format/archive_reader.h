@@ -1,0 +1,110 @@
+// Reading the archive's entries: the walk over the chunks, the queue of decoded chunks from which
+// length-prefixed entries are taken, and the reading of an entry that leaves its data where it lies.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "format/archive.h"
+
+namespace halvorn {
+
+// Bytes held by someone else.
+struct ByteView {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+};
+
+// The decoded chunks in order, from which length-prefixed entries are taken. An entry is taken
+// only when its 4-byte prefix lies wholly in the current segment and all its bytes are queued;
+// otherwise the queue stays as it was and the caller decodes the next chunk.
+class ChunkQueue {
+public:
+    // A decoded chunk the queue keeps.
+    void push(std::vector<uint8_t> segment);
+    // Bytes that stay valid while the queue is used (a stored chunk of the archive data).
+    void pushView(const uint8_t* data, size_t size);
+
+    // The entry's bytes (without the prefix). They stay in place when the entry lies in one
+    // segment; an entry that crosses segments is joined in a buffer of the queue (decoded chunks
+    // give up an incomplete entry's bytes to that buffer at once, so at most one chunk is held
+    // beside it). The view is valid until the next take.
+    bool take(ByteView& entry);
+    // No unread byte left.
+    bool empty() const;
+    // Segments held (for tests of how much stays in memory).
+    size_t segmentCount() const { return segments_.size(); }
+
+private:
+    struct Segment {
+        std::vector<uint8_t> owned;
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+    };
+    void dropUsedSegments();
+    // The front segment is a buffer of the entry being gathered with room up to `frameEnd`.
+    bool gathering(size_t frameEnd) const;
+    // Moves the queued bytes of an incomplete entry into one buffer of `frameSize` bytes.
+    void gather(size_t frameSize);
+
+    std::deque<Segment> segments_;
+    size_t position_ = 0;  // in the first segment
+    std::vector<uint8_t> joined_;
+};
+
+// Reads an entry from the bytes of its frame like readArchiveEntry, but leaves `entry.data` empty
+// and points `data` into the frame. Checks the data checksum (code 100; data shorter than its
+// length counts as a mismatch). Returns 0 or the damaged-installer code.
+int readArchiveEntryInPlace(const ByteView& frame, int32_t dataLength, ArchiveEntry& entry, ByteView& data);
+
+// How the chunks are stored (option bit 5) and whether their checksums are tested before they are
+// decoded (option bit 32).
+enum class ChunkCoding { Stored, Compressed };
+enum class ChunkChecksums { Skip, Verify };
+
+// The entries of an assembled archive in order, each chunk decoded when the next entry needs it.
+// Stored chunks are not copied: their entries are read where they lie in the archive bytes, which
+// must stay in place while entries are taken.
+class ArchiveEntries {
+public:
+    ArchiveEntries() = default;
+    // `fileSizes` (the header's FileSizes, one per entry) must outlive the walk.
+    ArchiveEntries(ByteView archive, const std::vector<int32_t>& fileSizes, ChunkCoding coding,
+                   ChunkChecksums checksums);
+
+    // Called before each chunk is decoded (the installer shows its unpacking status then).
+    void setChunkHandler(std::function<void()> handler) { onChunk_ = std::move(handler); }
+
+    // Entries not taken yet; `next` may only be called while there are some.
+    bool done() const { return index_ >= count(); }
+    int32_t index() const { return index_; }
+    int32_t count() const { return fileSizes_ ? static_cast<int32_t>(fileSizes_->size()) : 0; }
+
+    // The next entry without its data, which `data` points to (valid until the next call). Returns
+    // 0, or the code of the damage: a chunk header (61, 63), its checksum (62), a chunk that does
+    // not decompress (60), the entry's fields (70 to 72, 100), its destination kind (110).
+    int next(ArchiveEntry& entry, ByteView& data);
+    // After the last entry: 80 when archive bytes are left over, 83 when decoded bytes are, else 0.
+    int finish() const;
+    // Chunks decoded so far.
+    int chunkCount() const { return chunks_; }
+
+private:
+    int queueNextChunk();
+
+    ByteView archive_;
+    const std::vector<int32_t>* fileSizes_ = nullptr;
+    ChunkCoding coding_ = ChunkCoding::Stored;
+    ChunkChecksums checksums_ = ChunkChecksums::Skip;
+    std::function<void()> onChunk_;
+    ChunkQueue queue_;
+    size_t position_ = 0;  // of the next chunk
+    int32_t index_ = 0;
+    int chunks_ = 0;
+};
+
+}  // namespace halvorn
