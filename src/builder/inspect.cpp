@@ -134,6 +134,9 @@ int inspect(const std::vector<uint8_t>& file, Printer& p, const VolumeFiles& vol
     if (code != 0) return code;
     const PeLayout& layout = payload.layout();
     const PeSection& section = payload.section();
+    // A section past the file's end has no bytes to map; the stub finds this when it reads the
+    // bytes before the section for the uninstaller.
+    if (section.rawOffset > file.size()) return kCodeStubUnreadable;
     p.heading("Payload");
     p.line("Section", ".setup at file offset " + std::to_string(section.rawOffset) + ", " +
                           std::to_string(section.rawSize) + " bytes (" + std::to_string(layout.sectionCount) +

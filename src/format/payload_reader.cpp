@@ -23,8 +23,9 @@ int PayloadReader::findSection(const InstallerFile& file) {
     const int found = halvorn::findSection(file.readAt, kPayloadSectionName, layout_, section_);
     if (found != kSectionFound) return found;
     if (section_.rawOffset == 0) return kCodeSectionOffsetZero;
-    if (section_.rawOffset > kMaxReadOffset || section_.rawOffset > file.length)
-        return kCodeSectionSeekFailed;
+    // The file is positioned with 32-bit offsets; an offset past the file's end can be positioned
+    // at, and is found when the bytes before the section are read (35).
+    if (section_.rawOffset > kMaxReadOffset) return kCodeSectionSeekFailed;
     return 0;
 }
 

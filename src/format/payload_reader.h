@@ -86,9 +86,13 @@ public:
 class PayloadReader {
 public:
     // Finds the payload section through the PE headers (43, 44, kSectionMissing) and checks its
-    // file offset: 9 when it is 0, 10 when it lies beyond 2 GiB or the file's end. The file is
-    // kept: its readAt must stay valid until the archive is loaded.
+    // file offset: 9 when it is 0, 10 when it lies beyond 2 GiB (an offset past the file's end
+    // shows when the stub's bytes are read: 35). The file is kept: its readAt must stay valid
+    // until the archive is loaded.
     int findSection(const InstallerFile& file);
+    // Keeps the installer file without reading its PE headers, for a section already known to
+    // start at file offset 0 (as a test composes one).
+    void useFile(const InstallerFile& file) { file_ = file; }
     // Reads the header from the start of the section as mapped; the view must stay valid until
     // the archive is loaded (the archive is read from it in place). On kNewerEngineCode the
     // header's engineVersion names the newer engine.

@@ -2,13 +2,9 @@
 // shared folders, and the file phase.
 #include "install/archive.h"
 
-#include <algorithm>
-
-#include "codec/block_decoder.h"
-#include "core/checksum.h"
 #include "core/fatal.h"
 #include "core/path.h"
-#include "format/archive_reader.h"
+#include "format/payload_reader.h"
 #include "install/archive_rules.h"
 #include "install/folder_rights.h"
 #include "install/install_log.h"
@@ -27,86 +23,50 @@
 namespace halvorn {
 namespace {
 
-constexpr int kCodeVolumeUnreadable = 50;
 constexpr uint32_t kOpenVolume = File::OpenExisting | File::NoWrite | File::ShareRead;  // 0x111
 
 int32_t littleEndian32(const uint8_t* p) {
     return static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
 }
 
-// Opens the volume file at `path` carrying `expectedId`, asking the user until it is there.
-// Returns its size.
-int32_t openVolume(Session& session, File& file, const String& path, int volume, int32_t expectedId) {
-    for (int attempts = 0;;) {
-        if (attempts > 0) {
-            const String question = volumeQuestion(LanguageString(session, 26), LanguageString(session, 30),
-                                                   volume, driveLetter(path), attempts);
-            if (!askOkCancel(session, question, LanguageString(session, 27))) confirmCancel(session);
-        }
-        if (file.open(path, kOpenVolume) != FileErrorCode::Success) {
-            ++attempts;
-            continue;
-        }
-        const int32_t size = file.size();
+// The volume files beside the installer; a missing or wrong one is asked for until it is there
+// or the user cancels the installation.
+class InstallerVolumes : public VolumeSource {
+public:
+    explicit InstallerVolumes(Session& session) : session_(session), folder_(programFolder()) {}
+
+    bool open(const VolumeRequest& request, int64_t& size, int32_t& identifier) override {
+        file_.close();
+        if (file_.open(join(folder_, request.fileName), kOpenVolume) != FileErrorCode::Success) return false;
+        size = file_.size64();
         uint8_t id[4];
-        if (size <= 4 || !file.read(id, 4) || littleEndian32(id) != expectedId) {
-            file.close();
-            attempts = 2;
-            continue;
+        if (size <= 4 || !file_.read(id, 4)) {
+            size = 0;
+            return true;
         }
-        return size;
+        identifier = littleEndian32(id);
+        return true;
     }
-}
+    bool read(uint8_t* target, size_t n) override {
+        return n <= 0x7FFFFFFF && file_.read(target, static_cast<int32_t>(n));
+    }
+    bool retry(const VolumeRequest& request, VolumeProblem) override {
+        file_.close();
+        const String path = join(folder_, request.fileName);
+        const String question = volumeQuestion(LanguageString(session_, 26), LanguageString(session_, 30),
+                                               request.number, driveLetter(path), request.attempts);
+        if (!askOkCancel(session_, question, LanguageString(session_, 27))) confirmCancel(session_);
+        return true;
+    }
+    void loading(int64_t loaded, int64_t length) override {
+        setProgress(session_, volumeProgress(loaded, length));
+    }
 
-// Appends the volume files 2, 3, ... to `a.buffer` after the `loaded` bytes already there.
-void loadVolumes(Session& session, ArchiveData& a, int64_t loaded) {
-    const ScriptSettings& settings = session.settings();
-    const String folder = programFolder();
-    int volume = 1;
-    int32_t expectedId = settings.firstVolumeId;
-    while (loaded < a.length) {
-        setProgress(session, volumeProgress(loaded, a.length));
-        ++volume;
-        const String path =
-            join(folder, String::formatted("%s%d.VOV", settings.volumeBaseName.c_str(), volume));
-        File file;
-        const int32_t size = openVolume(session, file, path, volume, expectedId);
-        ++expectedId;
-        // What a volume holds beyond the missing bytes is ignored.
-        const auto count = static_cast<int32_t>(std::min<int64_t>(size - 4, a.length - loaded));
-        if (!file.read(a.buffer.data() + loaded, count))
-            ReportCorruptInstaller(session, kCodeVolumeUnreadable);
-        loaded += count;
-    }
-}
-
-// Decodes the chunk at the read position onto the queue.
-void queueNextChunk(InstallRun& run, ChunkQueue& queue) {
-    Session& session = run.session;
-    ArchiveData& a = run.archive;
-    setStatus(session, 29);
-    ByteReader reader(a.data + a.position,
-                      static_cast<size_t>(std::min<int64_t>(a.remaining, kChunkHeaderSize)));
-    ArchiveChunkHeader chunk;
-    fields(reader, chunk, a.remaining - kChunkHeaderSize);
-    if (!reader.ok()) ReportCorruptInstaller(session, reader.failure());
-    a.position += kChunkHeaderSize;
-    a.remaining -= kChunkHeaderSize;
-    const uint8_t* stored = a.data + a.position;
-    if (run.has(ProductFlag::VerifyChecksums) && BlockChecksum(stored, chunk.storedSize) != chunk.checksum)
-        ReportCorruptInstaller(session, kCodeChunkChecksum);
-    if (run.has(ProductFlag::CompressedArchive)) {
-        std::vector<uint8_t> decoded;
-        if (!DecompressBlock(stored, static_cast<size_t>(chunk.storedSize), decoded))
-            ReportCorruptInstaller(session, kCodeChunkDoesNotDecompress);
-        queue.push(std::move(decoded));
-    } else {
-        // Plain chunks are read where they lie.
-        queue.pushView(stored, static_cast<size_t>(chunk.storedSize));
-    }
-    a.position += chunk.storedSize;
-    a.remaining -= chunk.storedSize;
-}
+private:
+    Session& session_;
+    const String folder_;
+    File file_;
+};
 
 bool isListedKind(int32_t kind) {
     return kind == 0 || kind == 5 || kind == 9;
@@ -118,52 +78,26 @@ uint64_t requiredSpace(const Session& session, char driveLetterValue) {
     const char letter = asciiUpper(driveLetterValue);
     const int64_t cluster =
         letter >= 'A' && letter <= 'Z' ? clusterSize(String::formatted("%c:\\", letter)) : int64_t{-1};
-    return clusterRoundedSpace(session.payload.header.fileSizes, cluster);
+    return clusterRoundedSpace(session.payload.header().fileSizes, cluster);
 }
 
 void loadArchive(InstallRun& run) {
     Session& session = run.session;
-    const Payload& p = session.payload;
     const ScriptSettings& settings = run.settings();
-    ArchiveData& a = run.archive;
-    a = ArchiveData();
-    a.length = p.header.archiveLength;
     setStatus(session, 8);
     setProgress(session, 2);
-
-    int64_t available = 0;
-    if (!settings.archiveFromFile) {
-        // Bounded by the mapped image as well, so a damaged header never reads foreign memory.
-        const int64_t end = std::min<int64_t>(p.header.sectionDataEnd, static_cast<int64_t>(p.mappedSize));
-        available = std::clamp<int64_t>(end - p.archiveOffset, 0, a.length);
-        a.data = p.mapped ? p.mapped + p.archiveOffset : nullptr;
-        if (available < a.length) {
-            a.buffer.reserve(static_cast<size_t>(a.length));
-            a.buffer.assign(a.data, a.data + available);
-            a.buffer.resize(static_cast<size_t>(a.length));
-        }
-    } else {
-        const int64_t start = static_cast<int64_t>(p.section.rawOffset) + p.archiveOffset;
-        available = std::clamp<int64_t>(session.ownFile.size64() - start, 0, a.length);
-        a.buffer.resize(static_cast<size_t>(a.length));
-        if (available > 0 &&
-            (start > 0x7FFFFFFF || !session.ownFile.readAt(a.buffer.data(), static_cast<int32_t>(available),
-                                                           static_cast<int32_t>(start))))
-            fatalText("Error code 2: failed to read archive data");
-    }
-    if (available < a.length) loadVolumes(session, a, available);
-    if (!a.buffer.empty() || a.length == 0) a.data = a.buffer.data();
+    InstallerVolumes volumes(session);
+    const int loaded = session.payload.loadArchive(settings, &volumes);
+    if (loaded == kArchiveUnreadable) fatalText("Error code 2: failed to read archive data");
+    if (loaded != 0) ReportCorruptInstaller(session, loaded);
 
     waitForStep(session, settings.minimumStepTime);
     setStatus(session, 62);
     setProgress(session, 21);
-    if (BlockChecksum(a.data, static_cast<int32_t>(a.length)) != p.header.archiveChecksum)
-        ReportCorruptInstaller(session, kCodeArchiveChecksum);
+    if (const int code = session.payload.verifyArchive()) ReportCorruptInstaller(session, code);
     waitForStep(session, settings.minimumStepTime);
     setStatus(session, 54);
     setProgress(session, 25);
-    a.position = 0;
-    a.remaining = a.length;
 }
 
 void prepareFolders(InstallRun& run) {
@@ -179,33 +113,27 @@ void prepareFolders(InstallRun& run) {
 
 void extractFiles(InstallRun& run) {
     Session& session = run.session;
-    const PayloadHeader& header = session.payload.header;
     const ScriptSettings& settings = run.settings();
-    ArchiveData& a = run.archive;
     const String installDir = run.installDir();
+    ArchiveEntries entries = session.payload.entries(settings);
+    entries.setChunkHandler([&session] { setStatus(session, 29); });
 
     run.uninstallFiles.clear();
     run.sharedFiles.clear();
     run.comServers.clear();
     run.typeLibraries.clear();
     run.fontText.clear();
-    run.installedFiles = HashTable<String, bool>(header.fileCount);
+    run.installedFiles = HashTable<String, bool>(entries.count());
 
     const DestinationFolders folders{
         installDir, settings.sharedPath, join(installDir, settings.uninstallSubdir),
         specialFolder(SpecialFolder::Fonts), specialFolder(SpecialFolder::SystemDir)};
-    ChunkQueue queue;
     String lastFolder;
-    for (int32_t i = 0; i < header.fileCount; ++i) {
-        setProgress(session, entryProgress(i, header.fileCount));
-        ByteView frame;
-        while (!queue.take(frame)) queueNextChunk(run, queue);
-
+    while (!entries.done()) {
+        setProgress(session, entryProgress(entries.index(), entries.count()));
         ArchiveEntry entry;
         ByteView data;
-        if (const int code =
-                readArchiveEntryInPlace(frame, header.fileSizes[static_cast<size_t>(i)], entry, data))
-            ReportCorruptInstaller(session, code);
+        if (const int code = entries.next(entry, data)) ReportCorruptInstaller(session, code);
         EntryDestination dest;
         if (const int code = entryDestination(
                 entry, folders, [&session](String& text) { ExpandVariables(session, text); }, dest))
@@ -278,12 +206,11 @@ void extractFiles(InstallRun& run) {
         String lowered = dest.path;
         run.installedFiles.set(lowered.toLower(), true);
     }
-    if (a.remaining != 0) ReportCorruptInstaller(session, kCodeArchiveLeftOver);
-    if (!queue.empty()) ReportCorruptInstaller(session, kCodeEntryBytesLeftOver);
+    if (const int code = entries.finish()) ReportCorruptInstaller(session, code);
     setProgress(session, 91);
     removePendingOperations(run.installedFiles, &run.operationLog);
     setProgress(session, 92);
-    a = ArchiveData();
+    session.payload.releaseArchive();
 }
 
 }  // namespace halvorn

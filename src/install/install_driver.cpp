@@ -53,10 +53,7 @@ void runInstallation(Session& session) {
     // 1: payload and script.
     OpenPayload(session);
     {
-        const Payload& payload = session.payload;
-        ScriptReader reader(payload.script.data(), payload.script.size());
-        reader.setExpectedScriptKey(payload.header.scriptKey);
-        reader.setFileLength(payload.fileLength);
+        ScriptReader reader = session.payload.scriptReader();
         readScriptSettings(session, reader);
         readScriptRecords(session, reader);
     }

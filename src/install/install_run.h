@@ -13,16 +13,6 @@
 
 namespace halvorn {
 
-// The archive data from loadArchive to the end of the file phase. It stays in the mapped image
-// when the installer holds all of it; otherwise it is gathered in `buffer`.
-struct ArchiveData {
-    const uint8_t* data = nullptr;
-    int64_t length = 0;
-    std::vector<uint8_t> buffer;
-    int64_t position = 0;   // of the next chunk
-    int64_t remaining = 0;  // bytes after `position`
-};
-
 struct InstallRun {
     explicit InstallRun(Session& s) : session(s) {}
 
@@ -76,8 +66,6 @@ struct InstallRun {
     // Texts of the association and firewall phases, for Uninstall.DAT.
     String associationText;
     String firewallText;
-
-    ArchiveData archive;
 };
 
 }  // namespace halvorn

@@ -54,56 +54,41 @@ void ReportCorruptInstaller(Session& session, int code) {
 
 void OpenPayload(Session& session) {
     File& file = session.ownFile;
-    Payload& p = session.payload;
-    p.fileLength = file.size();
+    PayloadReader& payload = session.payload;
     const ReadAt readAt = [&file](uint32_t offset, void* buffer, uint32_t n) {
         return offset <= 0x7FFFFFFFu &&
                file.readAt(buffer, static_cast<int32_t>(n), static_cast<int32_t>(offset));
     };
-    const int found = findSection(readAt, kPayloadSectionName, p.layout, p.section);
+    const int found = payload.findSection(InstallerFile{readAt, file.size64()});
     if (found == kSectionMissing) fatalText(kNoInstallationData);
-    if (found != kSectionFound) ReportCorruptInstaller(session, found);
-    if (p.section.rawOffset == 0) ReportCorruptInstaller(session, kCodeSectionOffsetZero);
-    if (p.section.rawOffset > 0x7FFFFFFFu || !file.seek(static_cast<int32_t>(p.section.rawOffset)))
-        ReportCorruptInstaller(session, kCodeSectionSeekFailed);
+    if (found != 0) ReportCorruptInstaller(session, found);
 
-    // The payload is read where the loader mapped it. The cursor is bounded by the mapped image,
-    // so a header that claims more than the section holds meets zeros, never foreign memory.
+    // The payload is read where the loader mapped it, bounded by the mapped image.
     const platform::ModuleImage image = platform::ownModuleImage();
-    const size_t va = p.section.virtualAddress;
-    p.mapped = image.base && va < image.size ? image.base + va : nullptr;
-    p.mappedSize = p.mapped ? image.size - va : 0;
-
-    ByteReader cursor(p.mapped, p.mappedSize);
-    if (!readPayloadHeader(cursor, p.header)) {
-        if (cursor.failure() == kNewerEngineCode)
-            fatalText(engineVersionMessage(p.header.engineVersion, session.caption).c_str());
-        ReportCorruptInstaller(session, cursor.failure());
-    }
-    p.archiveOffset = archiveOffset(p.header);
-
-    const size_t length = static_cast<size_t>(p.header.scriptLength);
-    const size_t available = cursor.remaining() < length ? cursor.remaining() : length;
-    p.script.assign(p.mapped + cursor.position(), p.mapped + cursor.position() + available);
-    DescrambleScript(p.script, p.header.scriptKey);
-    if (!DecompressInPlace(p.script)) ReportCorruptInstaller(session, kCodeScriptDoesNotDecompress);
+    const size_t va = payload.section().virtualAddress;
+    const ByteView mapped =
+        image.base && va < image.size ? ByteView{image.base + va, image.size - va} : ByteView{};
+    const int header = payload.readHeader(mapped);
+    if (header == kNewerEngineCode)
+        fatalText(engineVersionMessage(payload.header().engineVersion, session.caption).c_str());
+    if (header != 0) ReportCorruptInstaller(session, header);
+    if (const int code = payload.decodeScript()) ReportCorruptInstaller(session, code);
 }
 
 std::vector<uint8_t> BuildUninstallerImage(Session& session) {
     File& file = session.ownFile;
-    const Payload& p = session.payload;
+    const PayloadReader& payload = session.payload;
     const ScriptSettings& settings = session.settings();
-    const uint32_t stubEnd = p.section.rawOffset;
+    const uint32_t stubEnd = payload.section().rawOffset;
     String bytes;
     if (stubEnd > 0x7FFFFFFFu || !file.readRange(bytes, 0, static_cast<int32_t>(stubEnd)))
         ReportCorruptInstaller(session, kCodeStubUnreadable);
     std::vector<uint8_t> image(bytes.data(), bytes.data() + bytes.length());
     bytes.clear();
-    if (settings.has(ProductFlag::VerifyChecksums) &&
-        stubChecksum(image.data(), image.size()) != p.header.stubChecksum)
-        ReportCorruptInstaller(session, kCodeStubChecksum);
+    if (const int code = payload.checkStub(image.data(), image.size(), settings))
+        ReportCorruptInstaller(session, code);
 
-    const int64_t afterSection = static_cast<int64_t>(stubEnd) + p.section.rawSize;
+    const int64_t afterSection = static_cast<int64_t>(stubEnd) + payload.section().rawSize;
     const int64_t rest = static_cast<int64_t>(file.size()) - afterSection;
     if (rest > 0) {
         if (afterSection > 0x7FFFFFFF ||
@@ -111,7 +96,7 @@ std::vector<uint8_t> BuildUninstallerImage(Session& session) {
             ReportCorruptInstaller(session, kCodeTrailerUnreadable);
         image.insert(image.end(), bytes.data(), bytes.data() + bytes.length());
     }
-    removeSectionEntry(image, p.layout, p.section);
+    removeSectionEntry(image, payload.layout(), payload.section());
     applyPatch(image, settings.patchOffset, settings.patchBytes);
     return image;
 }

@@ -6,30 +6,18 @@
 #include <cstdint>
 #include <vector>
 
-#include "format/payload_header.h"
-#include "format/pe_image.h"
+#include "format/payload_reader.h"
 #include "format/script_settings.h"
 #include "system/file.h"
 
 namespace halvorn {
 
-struct Payload {
-    PeLayout layout;
-    PeSection section;
-    PayloadHeader header;
-    // The section as the loader mapped it; the archive data is read through it too.
-    const uint8_t* mapped = nullptr;
-    size_t mappedSize = 0;
-    int64_t archiveOffset = 0;  // within the section
-    int32_t fileLength = 0;
-    std::vector<uint8_t> script;  // the decompressed setup script
-};
-
 struct Session;
 
-// Finds the payload section of the session's own file, checks the header and decodes the script
-// into the session's payload. Never returns on failure: a damaged payload ends through
-// ReportCorruptInstaller, a missing section or a newer engine's payload through the fatal path.
+// Finds the payload section of the session's own file, reads the header from the section as the
+// loader mapped it and decodes the script, through the payload reader that `halvorn inspect`
+// runs too. Never returns on failure: a damaged payload ends through ReportCorruptInstaller, a
+// missing section or a newer engine's payload through the fatal path.
 void OpenPayload(Session& session);
 
 // Shows the damaged-installer message with `code` (language string 13 once the script defines

@@ -41,7 +41,7 @@ struct Session {
     // and the installation directory change.
     CommandLineOptions options;
     File ownFile;  // the installer's own file, open for the whole installation
-    Payload payload;
+    PayloadReader payload;
     SetupScript script;
     VariableValues variables;
     ProgressState progress;

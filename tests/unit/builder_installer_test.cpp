@@ -635,6 +635,8 @@ TEST_F(BuilderInstallerTest, InspectReportsTheCodeOfEachDamage) {
         {"archive byte", archive + 20, 0x01, 55},
         {"section count", kPe + 6, 0xFF, 44},
         {"section name", kTable + 4 * 40 + 1, 0x20, 1},
+        // A megabyte past the file's end: the stub finds it reading the bytes before the section.
+        {"section offset past the end", kTable + 4 * 40 + 20 + 2, 0x10, 35},
     };
     for (const Case& c : cases) {
         Bytes bad = good;

@@ -78,19 +78,26 @@ protected:
         s.minimumStepTime = 0;
     }
 
-    // The archive as the mapped section would hold it: `embedded` bytes of it, the rest elsewhere.
+    // The section as the loader would map it: the header, a one-byte script and the archive, of
+    // which the installer holds `embedded` bytes (SectionDataEnd); the rest is elsewhere.
     void setArchive(const Bytes& archive, const std::vector<int32_t>& sizes, size_t embedded) {
-        archive_ = archive;
-        Payload& p = session_.payload;
-        p.mapped = archive_.data();
-        p.mappedSize = archive_.size();
-        p.archiveOffset = 0;
-        p.section.rawOffset = 0;
-        p.header.fileSizes = sizes;
-        p.header.fileCount = static_cast<int32_t>(sizes.size());
-        p.header.archiveLength = static_cast<int32_t>(archive.size());
-        p.header.sectionDataEnd = static_cast<int32_t>(embedded);
-        p.header.archiveChecksum = BlockChecksum(archive.data(), static_cast<int32_t>(archive.size()));
+        PayloadHeader h;
+        h.scriptLength = 1;
+        h.fileSizes = sizes;
+        h.fileCount = static_cast<int32_t>(sizes.size());
+        h.archiveLength = static_cast<int32_t>(archive.size());
+        h.archiveChecksum = BlockChecksum(archive.data(), static_cast<int32_t>(archive.size()));
+        h.sectionDataEnd = static_cast<int32_t>(archiveOffset(h) + static_cast<int64_t>(embedded));
+        ByteWriter header;
+        writePayloadHeader(header, h);
+        section_ = header.bytes();
+        section_.push_back(0);  // the script, never decoded here
+        section_.insert(section_.end(), archive.begin(), archive.end());
+        readSection(section_.size());
+    }
+    // The header read from the first `mappedBytes` of the section.
+    void readSection(size_t mappedBytes) {
+        ASSERT_EQ(session_.payload.readHeader(ByteView{section_.data(), mappedBytes}), 0);
     }
 
     void runPhases(InstallRun& run) {
@@ -102,7 +109,7 @@ protected:
     }
 
     ScratchFolder scratch_{"archive"};
-    Bytes archive_;
+    Bytes section_;
     Session session_;
 };
 
@@ -185,18 +192,24 @@ TEST_F(ArchivePhaseTest, ArchiveFromTheInstallerFileAndFromVolumes) {
     const Bytes archive = layOut(entries, sizes, false);
     const String app = scratch_ / "App";
 
-    // The installer's own file holds the archive after the section start; the mapped image is
-    // not looked at.
+    // The installer's own file holds the archive after the section start; the mapped section ends
+    // before the archive, so the archive can only come from the file.
     {
         const String own = scratch_ / "setup.bin";
-        std::ofstream(own.c_str(), std::ios::binary)
-            .write(reinterpret_cast<const char*>(archive.data()),
-                   static_cast<std::streamsize>(archive.size()));
         setArchive(archive, sizes, 0);
-        session_.payload.mapped = nullptr;
+        std::ofstream(own.c_str(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(section_.data()),
+                   static_cast<std::streamsize>(section_.size()));
+        readSection(section_.size() - archive.size());
         session_.settings().archiveFromFile = 1;
-        ASSERT_EQ(session_.ownFile.open(own, File::OpenExisting | File::NoWrite | File::ShareRead),
+        File& file = session_.ownFile;
+        ASSERT_EQ(file.open(own, File::OpenExisting | File::NoWrite | File::ShareRead),
                   FileErrorCode::Success);
+        session_.payload.useFile(InstallerFile{[&file](uint32_t offset, void* buffer, uint32_t n) {
+                                                   return file.readAt(buffer, static_cast<int32_t>(n),
+                                                                      static_cast<int32_t>(offset));
+                                               },
+                                               file.size64()});
         InstallRun run(session_);
         runPhases(run);
         session_.ownFile.close();
@@ -237,7 +250,7 @@ TEST_F(ArchivePhaseTest, EmptyArchivePassesAndSpaceIsRoundedToClusters) {
     runPhases(run);
     EXPECT_TRUE(run.errorLog.empty());
 
-    session_.payload.header.fileSizes = {1, 0, 4096};
+    setArchive({}, {1, 0, 4096}, 0);
     const int64_t cluster = clusterSize("C:\\");
     ASSERT_GT(cluster, 1);
     EXPECT_EQ(requiredSpace(session_, 'c'),

@@ -391,10 +391,15 @@ TEST_F(PayloadRun, UninstallerImageRunsAndKeepsTrailingBytes) {
     Session session;
     ASSERT_EQ(session.ownFile.open(dir / "setup.exe", File::OpenExisting | File::NoWrite | File::ShareRead),
               FileErrorCode::Success);
-    Payload& p = session.payload;
-    ASSERT_EQ(findSection(installer.data(), installer.size(), kPayloadSectionName, p.layout, p.section),
-              kSectionFound);
-    p.header.stubChecksum = getU32(installer, p.section.rawOffset + 16);
+    PayloadReader& p = session.payload;
+    const ReadAt readAt = [&installer](uint32_t offset, void* buffer, uint32_t n) {
+        if (offset > installer.size() || n > installer.size() - offset) return false;
+        std::memcpy(buffer, installer.data() + offset, n);
+        return true;
+    };
+    ASSERT_EQ(p.findSection(InstallerFile{readAt, static_cast<int64_t>(installer.size())}), 0);
+    const size_t sectionStart = p.section().rawOffset;
+    ASSERT_EQ(p.readHeader(ByteView{installer.data() + sectionStart, installer.size() - sectionStart}), 0);
     session.settings() = parts.settings;
     const Bytes image = BuildUninstallerImage(session);
     session.ownFile.close();
