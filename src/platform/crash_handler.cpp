@@ -1,8 +1,9 @@
 // Crash handling: catches what nothing else handled and turns it into a readable report.
 #include "platform/crash_handler.h"
 
-#include <tlhelp32.h>
 #include <windows.h>
+// After windows.h, which it builds on.
+#include <tlhelp32.h>
 
 #include <atomic>
 #include <cstring>
