@@ -132,14 +132,6 @@ bool setCreationAndWriteTime(FileHandle handle, const LocalDateTime& local) {
            SetFileTime(toSystem(handle), &utcTime, nullptr, &utcTime) != 0;
 }
 
-uint32_t lastError() {
-    return GetLastError();
-}
-
-void setLastError(uint32_t error) {
-    SetLastError(error);
-}
-
 bool createTempFile(const char* directory, String& out) {
     char buffer[MAX_PATH + 1] = {};
     if (GetTempFileNameA(directory, kTempPrefix, 0, buffer) == 0) return false;

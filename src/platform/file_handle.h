@@ -6,26 +6,12 @@
 #include <cstdint>
 
 #include "core/string.h"
+#include "platform/system_errors.h"
 
 namespace halvorn::platform {
 
 // A system file handle; null stands for "no handle" (the system's invalid value never leaves here).
 using FileHandle = void*;
-
-// System error numbers the file code tells apart.
-enum SystemError : uint32_t {
-    ErrorNone = 0,
-    ErrorFileNotFound = 2,
-    ErrorPathNotFound = 3,
-    ErrorTooManyOpenFiles = 4,
-    ErrorAccessDenied = 5,
-    ErrorInvalidHandle = 6,
-    ErrorNotEnoughMemory = 8,
-    ErrorSharingViolation = 32,
-    ErrorFileExists = 80,
-    ErrorInvalidParameter = 87,
-    ErrorInvalidName = 123,
-};
 
 // The system's file attribute bits we look at or pass.
 enum FileAttributeBits : uint32_t {
@@ -90,9 +76,6 @@ bool setEndOfFile(FileHandle handle);
 bool setLastWriteTime(FileHandle handle, const LocalDateTime& local);
 // The same for the creation time and the last-write time together.
 bool setCreationAndWriteTime(FileHandle handle, const LocalDateTime& local);
-
-uint32_t lastError();
-void setLastError(uint32_t error);
 
 // Creates an empty file with a unique name in `directory` and returns its path in `out`.
 bool createTempFile(const char* directory, String& out);

@@ -22,8 +22,6 @@ void fromFindData(const WIN32_FIND_DATAA& data, FindEntry& out) {
     out.creationTime = fromFileTime(data.ftCreationTime);
 }
 
-constexpr uint32_t kNotImplemented = 120;  // ERROR_CALL_NOT_IMPLEMENTED
-
 }  // namespace
 
 FindHandle findFirstFile(const char* pattern, FindEntry& out) {
@@ -101,7 +99,7 @@ bool diskFreeSpaceEx(const char* root, uint64_t& freeBytes, uint64_t& totalBytes
     using FreeSpaceExFn = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
     auto freeSpaceEx = reinterpret_cast<FreeSpaceExFn>(systemFunction("kernel32.dll", "GetDiskFreeSpaceExA"));
     if (!freeSpaceEx) {
-        SetLastError(kNotImplemented);
+        SetLastError(ErrorNotImplemented);
         return false;
     }
     ULARGE_INTEGER available, total, totalFree;
@@ -129,7 +127,7 @@ bool deviceControl(FileHandle device, uint32_t code, const void* in, uint32_t in
     auto control = reinterpret_cast<DeviceIoControlFn>(systemFunction("kernel32.dll", "DeviceIoControl"));
     returned = 0;
     if (!control) {
-        SetLastError(kNotImplemented);
+        SetLastError(ErrorNotImplemented);
         return false;
     }
     DWORD n = 0;

@@ -39,7 +39,8 @@ bool systemCopyFile(const char* source, const char* target, bool failIfExists);
 // The system's drive type of a root such as "C:\" (0 unknown, 1 no root directory, 2 removable,
 // 3 fixed, 4 network, 5 CD-ROM, 6 RAM disk).
 uint32_t driveType(const char* root);
-// The extended free-space call, looked up at run time; false with last error 120 when missing.
+// The extended free-space call, looked up at run time; false with last error ErrorNotImplemented
+// when missing.
 bool diskFreeSpaceEx(const char* root, uint64_t& freeBytes, uint64_t& totalBytes);
 bool diskFreeSpace(const char* root, uint32_t& sectorsPerCluster, uint32_t& bytesPerSector,
                    uint32_t& freeClusters, uint32_t& totalClusters);

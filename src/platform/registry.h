@@ -20,14 +20,14 @@ uint32_t openRegistryKey(RegistryHandle parent, const char* subkey, uint32_t acc
 void closeRegistryKey(RegistryHandle key);
 
 // `size` gives the buffer size and receives the value's size (also when the buffer is too small,
-// which the system reports as 234, more data).
+// which the system reports as ErrorMoreData).
 uint32_t queryRegistryValue(RegistryHandle key, const char* name, uint32_t& type, void* buffer,
                             uint32_t& size);
 uint32_t setRegistryValue(RegistryHandle key, const char* name, uint32_t type, const void* data,
                           uint32_t size);
 uint32_t deleteRegistryValue(RegistryHandle key, const char* name);
 uint32_t deleteRegistryKey(RegistryHandle parent, const char* subkey);
-// The subkey name at `index`; 259 (no more items) after the last.
+// The subkey name at `index`; ErrorNoMoreItems after the last.
 uint32_t enumerateRegistryKey(RegistryHandle key, uint32_t index, String& name);
 uint32_t registryKeyCounts(RegistryHandle key, uint32_t& subkeys, uint32_t& values);
 

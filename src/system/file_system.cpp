@@ -14,10 +14,6 @@
 namespace halvorn {
 namespace {
 
-constexpr uint32_t kErrorAccessDenied = 5;
-constexpr uint32_t kErrorInvalidParameter = 87;
-constexpr uint32_t kErrorNotImplemented = 120;
-constexpr uint32_t kErrorInsufficientBuffer = 122;
 constexpr uint32_t kAttributeDirectory = 0x10;
 // The open flags of File as the operations here use them.
 constexpr uint32_t kOpenForReading = File::OpenExisting | File::NoWrite | File::ShareRead;      // 0x111
@@ -93,11 +89,11 @@ bool folderExists(const String& path) {
         if (!previous.empty()) platform::setCurrentDirectory(previous.c_str());
         return true;
     }
-    return platform::lastError() == kErrorAccessDenied;
+    return platform::lastError() == platform::ErrorAccessDenied;
 }
 
 bool createFolder(const String& path) {
-    if (path.isBlank()) return failWith(kErrorInvalidParameter);
+    if (path.isBlank()) return failWith(platform::ErrorInvalidParameter);
     String folder = path;
     if (folder.length() > 3) folder.removeTrailing('\\');
     if (folderExists(folder)) return true;
@@ -114,7 +110,7 @@ bool createParentFolder(const String& path) {
 }
 
 bool removeFolder(const String& path) {
-    if (path.length() <= 3) return failWith(kErrorAccessDenied);
+    if (path.length() <= 3) return failWith(platform::ErrorAccessDenied);
     String folder = path;
     folder.removeTrailing('\\');
     return platform::removeDirectory(folder.c_str());
@@ -127,7 +123,8 @@ bool deletePlainFile(const String& path) {
 bool deleteFolderTree(const String& path, const TreeFileDeleter& deleteOne) {
     String folder = path;
     folder.trim();
-    if (folder.length() <= 3 || samePath(folder, windowsDirectory())) return failWith(kErrorAccessDenied);
+    if (folder.length() <= 3 || samePath(folder, windowsDirectory()))
+        return failWith(platform::ErrorAccessDenied);
     bool ok = true;
     uint32_t lastFailure = 0;
     FolderReader reader;
@@ -234,7 +231,7 @@ int32_t attributes(const char* path) {
 }
 
 bool setAttributes(const String& path, uint32_t bits) {
-    if (path.isBlank()) return failWith(kErrorInvalidParameter);
+    if (path.isBlank()) return failWith(platform::ErrorInvalidParameter);
     return platform::setFileAttributes(path.c_str(), bits);
 }
 
@@ -305,7 +302,7 @@ bool isRemovableDrive(const String& path) {
 
 bool diskSpace(const String& path, int64_t& freeBytes, int64_t& totalBytes) {
     const char letter = driveLetter(path);
-    if (!letter) return failWith(kErrorInvalidParameter);
+    if (!letter) return failWith(platform::ErrorInvalidParameter);
     const String root = driveRoot(letter);
     uint64_t freeEx = 0, totalEx = 0;
     if (platform::diskFreeSpaceEx(root.c_str(), freeEx, totalEx)) {
@@ -313,7 +310,7 @@ bool diskSpace(const String& path, int64_t& freeBytes, int64_t& totalBytes) {
         totalBytes = static_cast<int64_t>(totalEx);
         return true;
     }
-    if (platform::lastError() != kErrorNotImplemented) return false;
+    if (platform::lastError() != platform::ErrorNotImplemented) return false;
     uint32_t sectors = 0, bytes = 0, freeClusters = 0, totalClusters = 0;
     if (!platform::diskFreeSpace(root.c_str(), sectors, bytes, freeClusters, totalClusters)) return false;
     const int64_t cluster = int64_t{sectors} * bytes;
@@ -343,7 +340,7 @@ bool isUsbRemovableDrive(char driveLetterValue) {
     const uint32_t share = platform::ShareReadBit | platform::ShareWriteBit;
     platform::OpenedFile opened = platform::createFile(
         device.c_str(), true, false, share, platform::Disposition::OpenExisting, platform::AttributeNormal);
-    if (!opened.handle && opened.error == kErrorAccessDenied)
+    if (!opened.handle && opened.error == platform::ErrorAccessDenied)
         opened = platform::createFile(device.c_str(), false, false, share,
                                       platform::Disposition::OpenExisting, platform::AttributeNormal);
     // Floppy drives answer no question about their bus; any other removable drive that cannot
@@ -358,7 +355,8 @@ bool isUsbRemovableDrive(char driveLetterValue) {
     for (;;) {
         ok = platform::deviceControl(opened.handle, kStorageQueryProperty, query, sizeof query, answer.data(),
                                      static_cast<uint32_t>(answer.size()), returned);
-        if (ok || platform::lastError() != kErrorInsufficientBuffer || answer.size() + 4096 > 81920) break;
+        if (ok || platform::lastError() != platform::ErrorInsufficientBuffer || answer.size() + 4096 > 81920)
+            break;
         answer.resize(answer.size() + 4096);
     }
     platform::closeFile(opened.handle);
@@ -473,7 +471,7 @@ bool copyByReading(const String& source, const String& target, bool failIfExists
 }  // namespace
 
 bool copyFile(const String& source, uint32_t flags, const String& target) {
-    if (source.isBlank() || target.isBlank()) return failWith(kErrorInvalidParameter);
+    if (source.isBlank() || target.isBlank()) return failWith(platform::ErrorInvalidParameter);
     platform::setLastError(0);
     String destination = target;
     if (flags & CopyIntoFolder) destination = join(destination, fileNamePart(source));

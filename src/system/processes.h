@@ -48,7 +48,7 @@ uint32_t takeOwnership(const String& objectName, uint32_t objectType = platform:
 // Takes ownership, then grants Everyone full access inherited by everything below.
 uint32_t grantEveryoneFullAccess(const String& objectName,
                                  uint32_t objectType = platform::SecurityObjectFile);
-// The same for a folder; 3 (path not found) when the folder does not exist.
+// The same for a folder; ErrorPathNotFound when the folder does not exist.
 uint32_t grantEveryoneFullAccessToFolder(const String& path);
 // Whether a folder is there: it can be made the current folder, or that is refused for lack of
 // access. The current folder is restored at once.
@@ -71,7 +71,7 @@ enum ShutdownOptions : uint32_t {
 constexpr uint32_t kInstallationShutdownReason = 0x80040002u;
 
 // The kind the system is asked for: restarting applications is a plain restart before Windows
-// Vista. False (last error 87) for a kind outside ShutdownKind.
+// Vista. False (last error ErrorInvalidParameter) for a kind outside ShutdownKind.
 bool effectiveShutdownKind(uint32_t& kind);
 // Ends the session at once. The drivers ask through ui::requestShutdown, which automation records
 // instead.

@@ -5,19 +5,13 @@
 
 #include "core/fatal.h"
 #include "core/path.h"
-#include "platform/file_handle.h"
+#include "platform/system_errors.h"
 #include "platform/system_paths.h"
 #include "system/error_display.h"
 
 namespace halvorn {
 namespace {
 
-constexpr uint32_t kErrorNotFound = 2;
-constexpr uint32_t kErrorInvalidHandle = 6;
-constexpr uint32_t kErrorInvalidParameter = 87;
-constexpr uint32_t kErrorBadPathName = 161;
-constexpr uint32_t kErrorMoreData = 234;
-constexpr uint32_t kErrorNoMoreItems = 259;
 constexpr uint32_t kAccessAll = 0xF003F;
 
 enum ValueType : uint32_t {
@@ -168,7 +162,7 @@ int RegistryKey::open(uint32_t root, const char* subkeyPath, uint32_t flags, uin
 
 int RegistryKey::openSub(const char* subkeyPath, uint32_t flags, uint32_t access) {
     if (!key_) {
-        platform::setLastError(kErrorInvalidParameter);
+        platform::setLastError(platform::ErrorInvalidParameter);
         return OpenFailed;
     }
     const char* subkey = subkeyPath ? subkeyPath : "";
@@ -187,7 +181,7 @@ int RegistryKey::openPath(const char* path, uint32_t flags, uint32_t access) {
         if (full.startsWithNoCase(prefix.c_str()))
             return open(r.root, full.c_str() + prefix.length(), flags, access);
     }
-    platform::setLastError(kErrorBadPathName);
+    platform::setLastError(platform::ErrorBadPathName);
     showLastError(flags);
     return OpenFailed;
 }
@@ -210,7 +204,7 @@ void RegistryKey::closeAll() {
 }
 
 bool RegistryKey::failNotOpen() {
-    platform::setLastError(kErrorInvalidHandle);
+    platform::setLastError(platform::ErrorInvalidHandle);
     return false;
 }
 
@@ -218,7 +212,7 @@ bool RegistryKey::failNotOpen() {
 
 bool RegistryKey::exists(uint32_t root, const char* subkeyPath) {
     if (!subkeyPath || !*subkeyPath) {
-        platform::setLastError(kErrorInvalidParameter);
+        platform::setLastError(platform::ErrorInvalidParameter);
         return false;
     }
     platform::RegistryHandle key = nullptr;
@@ -237,7 +231,7 @@ bool RegistryKey::valueExists(const char* name) {
     uint32_t size = 0;
     const uint32_t rc = platform::queryRegistryValue(key_, name, type, nullptr, size);
     platform::setLastError(rc);
-    return rc == 0 || rc == kErrorMoreData;
+    return rc == 0 || rc == platform::ErrorMoreData;
 }
 
 int32_t RegistryKey::subkeyCount() {
@@ -273,7 +267,7 @@ int32_t RegistryKey::enumerateSubkeys(List<String>& out) {
         String name;
         const uint32_t rc = platform::enumerateRegistryKey(key_, index, name);
         if (rc != 0) {
-            platform::setLastError(rc == kErrorNoMoreItems ? 0 : rc);
+            platform::setLastError(rc == platform::ErrorNoMoreItems ? 0 : rc);
             break;
         }
         out.addTail(name);
@@ -285,14 +279,14 @@ int32_t RegistryKey::enumerateSubkeys(List<String>& out) {
 // --- reading ---
 
 bool RegistryKey::readRaw(const char* name, uint32_t& type, String& data, uint32_t flags) {
-    uint32_t rc = kErrorInvalidHandle;
+    uint32_t rc = platform::ErrorInvalidHandle;
     if (key_) {
         char small[32];
         uint32_t size = sizeof small;
         rc = platform::queryRegistryValue(key_, name, type, small, size);
         if (rc == 0) {
             data.assign(small, static_cast<int32_t>(size));
-        } else if (rc == kErrorMoreData) {
+        } else if (rc == platform::ErrorMoreData) {
             data.resize(static_cast<int32_t>(size));
             rc = platform::queryRegistryValue(key_, name, type, data.mutableData(), size);
             if (rc == 0) data.truncateAt(static_cast<int32_t>(size));
@@ -309,7 +303,7 @@ bool RegistryKey::readRaw(const char* name, uint32_t& type, String& data, uint32
             "This "
             "program must be reinstalled.",
             engineProductName(), path_.c_str(), name ? name : "");
-    platform::setLastError(rc != 0 ? rc : kErrorNotFound);
+    platform::setLastError(rc != 0 ? rc : platform::ErrorFileNotFound);
     return false;
 }
 
@@ -438,7 +432,7 @@ int RegistryKey::deleteValue(const char* name) {
     const uint32_t rc = platform::deleteRegistryValue(key_, name);
     platform::setLastError(rc);
     if (rc == 0) return Deleted;
-    return rc == kErrorNotFound ? NotFound : DeleteFailed;
+    return rc == platform::ErrorFileNotFound ? NotFound : DeleteFailed;
 }
 
 int RegistryKey::deleteSubkey(const char* subkeyName, uint32_t flags) {
@@ -455,13 +449,13 @@ int RegistryKey::deleteSubkey(const char* subkeyName, uint32_t flags) {
         enumerateSubkeys(children);
         for (const String& child : children) deleteSubkey(child.c_str(), flags & ~uint32_t{DeleteShowErrors});
         close();
-    } else if (platform::lastError() != kErrorNotFound) {
+    } else if (platform::lastError() != platform::ErrorFileNotFound) {
         showLastError(flags);
     }
     const uint32_t rc = platform::deleteRegistryKey(key_, subkeyName);
     platform::setLastError(rc);
     if (rc == 0) return Deleted;
-    if (rc == kErrorNotFound) return NotFound;
+    if (rc == platform::ErrorFileNotFound) return NotFound;
     showLastError(flags);
     return DeleteFailed;
 }
@@ -469,7 +463,7 @@ int RegistryKey::deleteSubkey(const char* subkeyName, uint32_t flags) {
 int RegistryKey::deleteKey(uint32_t root, const char* parentPath, const char* subkeyName, uint32_t flags) {
     RegistryKey parent;
     if (parent.open(root, parentPath, ExistingOnly, AccessReadWriteDelete) == OpenFailed)
-        return platform::lastError() == kErrorNotFound ? NotFound : DeleteFailed;
+        return platform::lastError() == platform::ErrorFileNotFound ? NotFound : DeleteFailed;
     return parent.deleteSubkey(subkeyName, flags);
 }
 

@@ -81,7 +81,7 @@ public:
     int open(uint32_t root, const char* subkeyPath, uint32_t flags = 0, uint32_t access = AccessReadWrite);
     int openSub(const char* subkeyPath, uint32_t flags = 0, uint32_t access = AccessReadWrite);
     int openSubForUse(const char* subkeyPath);
-    // `path` starts with "\HKLM\", "\HKCU\" ... (any case); anything else fails with error 161.
+    // `path` starts with "\HKLM\", "\HKCU\" ... (any case); anything else fails with ErrorBadPathName.
     int openPath(const char* path, uint32_t flags = 0, uint32_t access = AccessReadWrite);
     void close();
     void closeAll();

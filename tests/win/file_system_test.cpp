@@ -40,7 +40,7 @@ TEST_F(FileSystemTest, FoldersAreCreatedWithParentsAndRemovedAsTrees) {
     EXPECT_FALSE(folderExists(path("a\\missing")));
     EXPECT_FALSE(folderExists("  "));
     EXPECT_FALSE(createFolder(""));
-    EXPECT_EQ(platform::lastError(), 87u);
+    EXPECT_EQ(platform::lastError(), platform::ErrorInvalidParameter);
     EXPECT_TRUE(createParentFolder(path("x\\y\\file.txt")));
     EXPECT_TRUE(folderExists(path("x\\y")));
 
@@ -63,7 +63,7 @@ TEST_F(FileSystemTest, TreeDeletionGoesOnPastFailuresAndReportsThem) {
     const String refused = path("t\\keep.txt");
     EXPECT_FALSE(deleteFolderTree(path("t"), [&refused](const String& file) {
         if (refused.compareNoCase(file.c_str()) == 0) {
-            platform::setLastError(32);
+            platform::setLastError(platform::ErrorSharingViolation);
             return false;
         }
         return std::remove(file.c_str()) == 0;
@@ -210,7 +210,7 @@ TEST_F(FileSystemTest, CopiesThroughTheSystemAndByReading) {
     write("big.bin", big);
     const String source = path("big.bin");
     EXPECT_FALSE(copyFile("", 0, path("x")));
-    EXPECT_EQ(platform::lastError(), 87u);
+    EXPECT_EQ(platform::lastError(), platform::ErrorInvalidParameter);
 
     EXPECT_TRUE(copyFile(source, CopyByReading | CopyCreateFolder, path("out\\read.bin")));
     EXPECT_TRUE(fileContentEquals(path("out\\read.bin"), big.data(), big.length()));

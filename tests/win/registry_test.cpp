@@ -34,7 +34,7 @@ protected:
 TEST_F(RegistryTest, OpenResultsAndTheKeyStack) {
     RegistryKey key(true);
     EXPECT_EQ(key.open(CurrentUser, sub("a").c_str(), RegistryKey::ExistingOnly), 0);
-    EXPECT_EQ(platform::lastError(), 2u);
+    EXPECT_EQ(platform::lastError(), platform::ErrorFileNotFound);
     EXPECT_EQ(key.open(CurrentUser, sub("a").c_str()), 2);
     EXPECT_EQ(key.path(), String("HKEY_CURRENT_USER\\") + sub("a"));
     EXPECT_EQ(key.openSub("b\\c"), 2);
@@ -47,13 +47,13 @@ TEST_F(RegistryTest, OpenResultsAndTheKeyStack) {
     key.closeAll();
     EXPECT_FALSE(key.isOpen());
     EXPECT_EQ(key.openSub("b"), 0);
-    EXPECT_EQ(platform::lastError(), 87u);
+    EXPECT_EQ(platform::lastError(), platform::ErrorInvalidParameter);
     EXPECT_EQ(key.subkeyCount(), -1);
 
     EXPECT_TRUE(RegistryKey::exists(CurrentUser, sub("a\\b\\c").c_str()));
     EXPECT_FALSE(RegistryKey::exists(CurrentUser, sub("zz").c_str()));
     EXPECT_FALSE(RegistryKey::exists(CurrentUser, ""));
-    EXPECT_EQ(platform::lastError(), 87u);
+    EXPECT_EQ(platform::lastError(), platform::ErrorInvalidParameter);
 }
 
 // The library shows nothing itself: a failure with ShowErrors reaches the installed display only.
@@ -68,7 +68,7 @@ TEST_F(RegistryTest, FailuresAreShownThroughTheInstalledDisplayOnRequest) {
     EXPECT_EQ(
         key.open(CurrentUser, sub("missing").c_str(), RegistryKey::ExistingOnly | RegistryKey::ShowErrors),
         0);
-    EXPECT_EQ(platform::lastError(), 2u) << "the display keeps the error";
+    EXPECT_EQ(platform::lastError(), platform::ErrorFileNotFound) << "the display keeps the error";
     setErrorDisplay(nullptr);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].rfind("Registry Error: ", 0), 0u) << shown[0];
@@ -87,9 +87,9 @@ TEST_F(RegistryTest, OpenPathTakesOnlyTheBackslashPrefixes) {
     EXPECT_EQ(key.path(), "HKEY_LOCAL_MACHINE\\Software");
     key.closeAll();
     EXPECT_EQ(key.openPath("HKLM\\Software", RegistryKey::ExistingOnly), 0);
-    EXPECT_EQ(platform::lastError(), 161u);
+    EXPECT_EQ(platform::lastError(), platform::ErrorBadPathName);
     EXPECT_EQ(key.openPath("\\HKXX\\Software", RegistryKey::ExistingOnly), 0);
-    EXPECT_EQ(platform::lastError(), 161u);
+    EXPECT_EQ(platform::lastError(), platform::ErrorBadPathName);
     EXPECT_STREQ(registryRootShortName(Users), "HKU");
     EXPECT_STREQ(registryRootLongName(DynData), "");
 }

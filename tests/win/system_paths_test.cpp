@@ -22,9 +22,9 @@ TEST(SystemErrorText, FixedAndSystemTexts) {
     // A number the system has no message for.
     EXPECT_EQ(systemErrorText(0x2FFFFFFF), "");
 
-    platform::setLastError(5);
+    platform::setLastError(platform::ErrorAccessDenied);
     EXPECT_EQ(lastSystemErrorText(), systemErrorText(5));
-    EXPECT_EQ(platform::lastError(), 5u);
+    EXPECT_EQ(platform::lastError(), platform::ErrorAccessDenied);
 }
 
 TEST(SystemPaths, ProgramPathAndFolders) {
