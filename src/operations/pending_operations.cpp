@@ -72,7 +72,7 @@ String writeSelfRemovalBatch(const String& programPath, const String& installFol
     for (int attempt = 0; attempt < kBatchNameAttempts; ++attempt, seed = seed * 2654435761u + 1) {
         const String path = join(folder, selfRemovalBatchName(seed));
         uint32_t error = 0;
-        platform::FileHandle file = platform::createNewFile(path.c_str(), false, true, 0, error);
+        platform::UniqueFileHandle file = platform::createNewFile(path.c_str(), false, true, 0, error);
         if (!file) {
             if (error == platform::ErrorFileExists) continue;
             return String();
@@ -80,9 +80,9 @@ String writeSelfRemovalBatch(const String& programPath, const String& installFol
         const String text = selfRemovalBatchText(programPath, installFolder, uninstallSubdir, path);
         uint32_t written = 0;
         const bool ok =
-            platform::writeFile(file, text.data(), static_cast<uint32_t>(text.length()), written) &&
+            platform::writeFile(file.get(), text.data(), static_cast<uint32_t>(text.length()), written) &&
             written == static_cast<uint32_t>(text.length());
-        platform::closeFile(file);
+        file.reset();  // closed before the batch is run or deleted
         if (ok) return path;
         platform::systemDeleteFile(path.c_str());
         return String();
@@ -189,13 +189,12 @@ int removeSelf(const String& installFolder, const String& uninstallSubdir) {
     // the folders it is to remove.
     const String folder = directoryPart(batch);
     options.workingDirectory = folder.c_str();
-    platform::ProcessHandle process = nullptr;
+    platform::UniqueProcessHandle process;
     const String commandLine = selfRemovalCommandLine(commandInterpreterPath(), batch);
     if (!platform::startProcess(commandLine.c_str(), options, process)) {
         platform::systemDeleteFile(batch.c_str());
         return RemoveSelfNotStarted;
     }
-    platform::closeProcess(process);
     return RemoveSelfStarted;
 }
 

@@ -44,13 +44,9 @@ OpenedFile createFile(const char* path, bool readAccess, bool writeAccess, uint3
         // Keep the error where callers expect it even if a null handle came back without one.
         SetLastError(result.error);
     } else {
-        result.handle = h;
+        result.handle.reset(h);
     }
     return result;
-}
-
-void closeFile(FileHandle handle) {
-    if (handle) CloseHandle(toSystem(handle));
 }
 
 bool readFile(FileHandle handle, void* buffer, uint32_t count, uint32_t& done) {

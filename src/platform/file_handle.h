@@ -7,10 +7,12 @@
 
 #include "core/string.h"
 #include "platform/system_errors.h"
+#include "platform/unique_handle.h"
 
 namespace halvorn::platform {
 
-// A system file handle; null stands for "no handle" (the system's invalid value never leaves here).
+// A borrowed system file handle (UniqueFileHandle owns one); null stands for "no handle" (the
+// system's invalid value never leaves here).
 using FileHandle = void*;
 
 // The system's file attribute bits we look at or pass.
@@ -30,8 +32,8 @@ enum class Disposition { OpenAlways, OpenExisting, CreateNew, CreateAlways };
 enum class SeekOrigin { Begin, Current, End };
 
 struct OpenedFile {
-    FileHandle handle = nullptr;  // null on failure
-    uint32_t error = 0;           // the system error of a failed attempt, else 0
+    UniqueFileHandle handle;  // null on failure
+    uint32_t error = 0;       // the system error of a failed attempt, else 0
 };
 
 // The system's information record for an open handle; times are 100 ns units since 1601 (UTC).
@@ -60,7 +62,6 @@ struct LocalDateTime {
 
 OpenedFile createFile(const char* path, bool readAccess, bool writeAccess, uint32_t shareBits,
                       Disposition disposition, uint32_t attributes);
-void closeFile(FileHandle handle);
 
 // `done` receives the bytes actually moved, also when the call fails.
 bool readFile(FileHandle handle, void* buffer, uint32_t count, uint32_t& done);

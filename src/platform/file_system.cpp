@@ -24,12 +24,12 @@ void fromFindData(const WIN32_FIND_DATAA& data, FindEntry& out) {
 
 }  // namespace
 
-FindHandle findFirstFile(const char* pattern, FindEntry& out) {
+UniqueFindHandle findFirstFile(const char* pattern, FindEntry& out) {
     WIN32_FIND_DATAA data{};
     HANDLE h = FindFirstFileA(pattern, &data);
-    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    if (h == INVALID_HANDLE_VALUE) return UniqueFindHandle();
     fromFindData(data, out);
-    return h;
+    return UniqueFindHandle(h);
 }
 
 bool findNextFile(FindHandle handle, FindEntry& out) {
@@ -37,10 +37,6 @@ bool findNextFile(FindHandle handle, FindEntry& out) {
     if (!FindNextFileA(static_cast<HANDLE>(handle), &data)) return false;
     fromFindData(data, out);
     return true;
-}
-
-void findClose(FindHandle handle) {
-    if (handle) FindClose(static_cast<HANDLE>(handle));
 }
 
 bool fileTimeToLocal(uint64_t fileTime, LocalDateTime& out) {

@@ -19,12 +19,12 @@ struct FindEntry {
     uint64_t lastWriteTime = 0;
     uint64_t creationTime = 0;
 };
+// A borrowed listing handle (UniqueFindHandle owns one).
 using FindHandle = void*;
 
 // Null when nothing matches or the call fails.
-FindHandle findFirstFile(const char* pattern, FindEntry& out);
+UniqueFindHandle findFirstFile(const char* pattern, FindEntry& out);
 bool findNextFile(FindHandle handle, FindEntry& out);
-void findClose(FindHandle handle);
 // A universal file time as local calendar time.
 bool fileTimeToLocal(uint64_t fileTime, LocalDateTime& out);
 

@@ -315,8 +315,8 @@ uint32_t removePlainFile(const char* path) {
     return result;
 }
 
-FileHandle createNewFile(const char* path, bool readAccess, bool writeAccess, uint32_t shareBits,
-                         uint32_t& error) {
+UniqueFileHandle createNewFile(const char* path, bool readAccess, bool writeAccess, uint32_t shareBits,
+                               uint32_t& error) {
     const DWORD access = (readAccess ? GENERIC_READ : 0) | (writeAccess ? GENERIC_WRITE : 0);
     // Opening the reparse point itself means a link at the path counts as an existing file
     // instead of leading the creation to its target.
@@ -324,16 +324,16 @@ FileHandle createNewFile(const char* path, bool readAccess, bool writeAccess, ui
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         error = GetLastError();
-        return nullptr;
+        return UniqueFileHandle();
     }
     error = 0;
-    return h;
+    return UniqueFileHandle(h);
 }
 
-FileHandle openPinnedForReading(const char* path) {
+UniqueFileHandle openPinnedForReading(const char* path) {
     HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    return h == INVALID_HANDLE_VALUE ? nullptr : h;
+    return UniqueFileHandle(h == INVALID_HANDLE_VALUE ? nullptr : h);
 }
 
 }  // namespace halvorn::platform

@@ -45,11 +45,11 @@ uint32_t removePlainFile(const char* path);
 // anything is at the path, a link or junction included, which is never followed. `readAccess`
 // and `writeAccess` choose the handle's rights; `shareBits` (FileShareBits) what others may do
 // while it is open. Null with the system error in `error`.
-FileHandle createNewFile(const char* path, bool readAccess, bool writeAccess, uint32_t shareBits,
-                         uint32_t& error);
+UniqueFileHandle createNewFile(const char* path, bool readAccess, bool writeAccess, uint32_t shareBits,
+                               uint32_t& error);
 
 // Opens an existing file for reading without following a link, letting others only read it:
 // while the handle is open nobody can write, rename or delete it. Null on failure.
-FileHandle openPinnedForReading(const char* path);
+UniqueFileHandle openPinnedForReading(const char* path);
 
 }  // namespace halvorn::platform

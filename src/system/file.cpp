@@ -2,6 +2,7 @@
 #include "system/file.h"
 
 #include <cstring>
+#include <utility>
 
 #include "core/fatal.h"
 #include "core/path.h"
@@ -76,15 +77,14 @@ File::~File() {
 }
 
 void File::close() {
-    if (handle_) platform::closeFile(handle_);
-    handle_ = nullptr;
+    handle_.reset();
     savedPositions_.clear();
     canRead_ = false;
     canWrite_ = false;
 }
 
 FileErrorCode File::fail(FileErrorCode code, uint32_t flags, uint32_t systemError) {
-    handle_ = nullptr;
+    handle_.reset();
     canRead_ = false;
     canWrite_ = false;
     if (systemError != 0) platform::setLastError(systemError);
@@ -156,7 +156,7 @@ FileErrorCode File::open(const char* name, uint32_t flags, uint32_t attributes) 
         FileErrorCode code = mapOpenError(opened.error, writeAccess, name_);
         return fail(code, flags, opened.error);
     }
-    handle_ = opened.handle;
+    handle_ = std::move(opened.handle);
     canRead_ = readAccess;
     canWrite_ = writeAccess;
     if (flags & Append) seekToEnd();
@@ -176,7 +176,7 @@ bool File::readChecked(void* buffer, int32_t count, const char* nullBufferText, 
     if (!buffer) return failed(nullBufferText);
     if (!canRead_) return failed("Read access denied");
     if (!handle_) return failed("File not open");
-    if (!platform::readFile(handle_, buffer, static_cast<uint32_t>(count), done))
+    if (!platform::readFile(handle_.get(), buffer, static_cast<uint32_t>(count), done))
         return failed(lastSystemErrorText());
     return true;
 }
@@ -203,7 +203,7 @@ bool File::write(const void* buffer, int32_t count) {
     while (count > 0) {
         const int32_t piece = count < kWritePiece ? count : kWritePiece;
         uint32_t done = 0;
-        if (!platform::writeFile(handle_, bytes, static_cast<uint32_t>(piece), done))
+        if (!platform::writeFile(handle_.get(), bytes, static_cast<uint32_t>(piece), done))
             return failed(lastSystemErrorText());
         if (done < static_cast<uint32_t>(piece)) return failed("Not all data could be written");
         bytes += piece;
@@ -224,19 +224,19 @@ uint8_t File::peekByte() {
 
 bool File::skip(int32_t distance) {
     if (!handle_) return false;
-    return platform::setFilePosition(handle_, distance, platform::SeekOrigin::Current, nullptr);
+    return platform::setFilePosition(handle_.get(), distance, platform::SeekOrigin::Current, nullptr);
 }
 
 int32_t File::tell() {
     if (!handle_) return -1;
     int64_t position = 0;
-    if (!platform::setFilePosition(handle_, 0, platform::SeekOrigin::Current, &position)) return -1;
+    if (!platform::setFilePosition(handle_.get(), 0, platform::SeekOrigin::Current, &position)) return -1;
     return static_cast<int32_t>(position);
 }
 
 bool File::seek(int32_t position) {
     if (!handle_) return false;
-    return platform::setFilePosition(handle_, position, platform::SeekOrigin::Begin, nullptr);
+    return platform::setFilePosition(handle_.get(), position, platform::SeekOrigin::Begin, nullptr);
 }
 
 bool File::hasMore() {
@@ -246,7 +246,7 @@ bool File::hasMore() {
 
 bool File::seekToEnd() {
     if (!handle_) return false;
-    return platform::setFilePosition(handle_, 0, platform::SeekOrigin::End, nullptr);
+    return platform::setFilePosition(handle_.get(), 0, platform::SeekOrigin::End, nullptr);
 }
 
 void File::pushPosition() {
@@ -359,19 +359,19 @@ bool File::ensureLineBreakAtEnd() {
 
 bool File::truncate() {
     if (!handle_) return false;
-    return platform::setEndOfFile(handle_);
+    return platform::setEndOfFile(handle_.get());
 }
 
 bool File::flush() {
     if (!handle_) return false;
-    return platform::flushFile(handle_);
+    return platform::flushFile(handle_.get());
 }
 
 bool File::setModifiedTime(const platform::LocalDateTime& local) {
     if (!handle_) return false;
     // Data still in the system's buffers would otherwise move the time again when written.
-    platform::flushFile(handle_);
-    return platform::setLastWriteTime(handle_, local);
+    platform::flushFile(handle_.get());
+    return platform::setLastWriteTime(handle_.get(), local);
 }
 
 bool File::setModifiedTime(const DateTime& local) {
@@ -387,7 +387,7 @@ bool File::setModifiedTime(const DateTime& local) {
 
 bool File::handleInformation(platform::FileHandleInfo& out) {
     if (!handle_) return false;
-    return platform::fileHandleInfo(handle_, out);
+    return platform::fileHandleInfo(handle_.get(), out);
 }
 
 bool fileExists(const char* name) {

@@ -176,18 +176,9 @@ bool FolderReader::first(const String& pattern, FileInfo& out) {
 bool FolderReader::next(FileInfo& out) {
     if (!handle_) return false;
     platform::FindEntry entry;
-    while (platform::findNextFile(handle_, entry))
+    while (platform::findNextFile(handle_.get(), entry))
         if (deliver(entry, out)) return true;
     return false;
-}
-
-void FolderReader::close() {
-    if (handle_) {
-        const uint32_t error = platform::lastError();
-        platform::findClose(handle_);
-        platform::setLastError(error);
-    }
-    handle_ = nullptr;
 }
 
 bool fileInfo(const String& path, FileInfo& out) {
@@ -353,13 +344,12 @@ bool isUsbRemovableDrive(char driveLetterValue) {
     uint32_t returned = 0;
     bool ok = false;
     for (;;) {
-        ok = platform::deviceControl(opened.handle, kStorageQueryProperty, query, sizeof query, answer.data(),
-                                     static_cast<uint32_t>(answer.size()), returned);
+        ok = platform::deviceControl(opened.handle.get(), kStorageQueryProperty, query, sizeof query,
+                                     answer.data(), static_cast<uint32_t>(answer.size()), returned);
         if (ok || platform::lastError() != platform::ErrorInsufficientBuffer || answer.size() + 4096 > 81920)
             break;
         answer.resize(answer.size() + 4096);
     }
-    platform::closeFile(opened.handle);
     if (!ok) return false;
     auto word = [&](size_t at) {
         return uint32_t{answer[at]} | (uint32_t{answer[at + 1]} << 8) | (uint32_t{answer[at + 2]} << 16) |

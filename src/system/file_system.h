@@ -52,19 +52,16 @@ struct FileInfo {
 
 class FolderReader {
 public:
-    FolderReader() = default;
-    ~FolderReader() { close(); }
-    FolderReader(const FolderReader&) = delete;
-    FolderReader& operator=(const FolderReader&) = delete;
-
     // "." and ".." and names with characters no valid path has are skipped.
     bool first(const String& pattern, FileInfo& out);
     bool next(FileInfo& out);
-    void close();
+    // Ends the listing before the reader goes (the folder can then be removed); the thread's last
+    // error stays as it was.
+    void close() { handle_.reset(); }
 
 private:
     bool deliver(const platform::FindEntry& entry, FileInfo& out);
-    platform::FindHandle handle_ = nullptr;
+    platform::UniqueFindHandle handle_;
 };
 
 bool fileInfo(const String& path, FileInfo& out);

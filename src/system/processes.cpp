@@ -39,7 +39,7 @@ uint32_t runProcess(const String& commandLine, uint32_t flags, const String& wor
     else if (flags & RunIdlePriority)
         options.priority = platform::ProcessPriority::Idle;
 
-    platform::ProcessHandle process = nullptr;
+    platform::UniqueProcessHandle process;
     if (!platform::startProcess(commandLine.c_str(), options, process)) {
         if (flags & RunShowFailure) {
             const String text = String("Unable to create process:\r\n") + commandLine;
@@ -50,17 +50,16 @@ uint32_t runProcess(const String& commandLine, uint32_t flags, const String& wor
     uint32_t result = kRunNotWaited;
     if (flags & RunWait) {
         if (flags & RunPumpMessages) {
-            while (!platform::waitForProcess(process, 1)) {
+            while (!platform::waitForProcess(process.get(), 1)) {
                 platform::pumpWaitingMessages();
                 platform::sleepMs(kMessageRhythmMs);
             }
         } else {
-            platform::waitForProcess(process, 0xFFFFFFFFu);
+            platform::waitForProcess(process.get(), 0xFFFFFFFFu);
         }
         uint32_t code = 0;
-        if (platform::processExitCode(process, code)) result = code;
+        if (platform::processExitCode(process.get(), code)) result = code;
     }
-    platform::closeProcess(process);
     return result;
 }
 

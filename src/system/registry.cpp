@@ -2,6 +2,7 @@
 #include "system/registry.h"
 
 #include <cstring>
+#include <utility>
 
 #include "core/fatal.h"
 #include "core/path.h"
@@ -134,7 +135,7 @@ bool RegistryValue::toBool() const {
 
 int RegistryKey::openFrom(platform::RegistryHandle parent, const char* subkeyPath, uint32_t flags,
                           uint32_t access, const String& displayPath) {
-    platform::RegistryHandle key = nullptr;
+    platform::UniqueRegistryKey key;
     bool created = false;
     const uint32_t rc = (flags & ExistingOnly)
                             ? platform::openRegistryKey(parent, subkeyPath, access, key)
@@ -145,10 +146,10 @@ int RegistryKey::openFrom(platform::RegistryHandle parent, const char* subkeyPat
         return OpenFailed;
     }
     if (key_) {
-        parents_.push_back(key_);
+        parents_.push_back(std::move(key_));
         parentPaths_.push_back(path_);
     }
-    key_ = key;
+    key_ = std::move(key);
     path_ = displayPath;
     platform::setLastError(0);
     return created ? CreatedNew : OpenedExisting;
@@ -166,7 +167,7 @@ int RegistryKey::openSub(const char* subkeyPath, uint32_t flags, uint32_t access
         return OpenFailed;
     }
     const char* subkey = subkeyPath ? subkeyPath : "";
-    return openFrom(key_, subkey, flags, access, path_ + "\\" + subkey);
+    return openFrom(key_.get(), subkey, flags, access, path_ + "\\" + subkey);
 }
 
 int RegistryKey::openSubForUse(const char* subkeyPath) {
@@ -188,11 +189,10 @@ int RegistryKey::openPath(const char* path, uint32_t flags, uint32_t access) {
 
 void RegistryKey::close() {
     if (!key_) return;
-    platform::closeRegistryKey(key_);
-    key_ = nullptr;
+    key_.reset();
     path_.clear();
     if (!parents_.empty()) {
-        key_ = parents_.back();
+        key_ = std::move(parents_.back());
         path_ = parentPaths_.back();
         parents_.pop_back();
         parentPaths_.pop_back();
@@ -215,13 +215,12 @@ bool RegistryKey::exists(uint32_t root, const char* subkeyPath) {
         platform::setLastError(platform::ErrorInvalidParameter);
         return false;
     }
-    platform::RegistryHandle key = nullptr;
+    platform::UniqueRegistryKey key;
     const uint32_t rc = platform::openRegistryKey(platform::registryRoot(root), subkeyPath, kAccessAll, key);
     if (rc != 0) {
         platform::setLastError(rc);
         return false;
     }
-    platform::closeRegistryKey(key);
     return true;
 }
 
@@ -229,7 +228,7 @@ bool RegistryKey::valueExists(const char* name) {
     if (!key_) return failNotOpen();
     uint32_t type = 0;
     uint32_t size = 0;
-    const uint32_t rc = platform::queryRegistryValue(key_, name, type, nullptr, size);
+    const uint32_t rc = platform::queryRegistryValue(key_.get(), name, type, nullptr, size);
     platform::setLastError(rc);
     return rc == 0 || rc == platform::ErrorMoreData;
 }
@@ -241,7 +240,7 @@ int32_t RegistryKey::subkeyCount() {
     }
     uint32_t subkeys = 0;
     uint32_t values = 0;
-    const uint32_t rc = platform::registryKeyCounts(key_, subkeys, values);
+    const uint32_t rc = platform::registryKeyCounts(key_.get(), subkeys, values);
     if (rc != 0) {
         platform::setLastError(rc);
         return -1;
@@ -253,7 +252,7 @@ bool RegistryKey::isEmpty() {
     if (!key_) return failNotOpen();
     uint32_t subkeys = 0;
     uint32_t values = 0;
-    if (platform::registryKeyCounts(key_, subkeys, values) != 0) return false;
+    if (platform::registryKeyCounts(key_.get(), subkeys, values) != 0) return false;
     return subkeys == 0 && values == 0;
 }
 
@@ -265,7 +264,7 @@ int32_t RegistryKey::enumerateSubkeys(List<String>& out) {
     int32_t count = 0;
     for (uint32_t index = 0;; ++index) {
         String name;
-        const uint32_t rc = platform::enumerateRegistryKey(key_, index, name);
+        const uint32_t rc = platform::enumerateRegistryKey(key_.get(), index, name);
         if (rc != 0) {
             platform::setLastError(rc == platform::ErrorNoMoreItems ? 0 : rc);
             break;
@@ -283,12 +282,12 @@ bool RegistryKey::readRaw(const char* name, uint32_t& type, String& data, uint32
     if (key_) {
         char small[32];
         uint32_t size = sizeof small;
-        rc = platform::queryRegistryValue(key_, name, type, small, size);
+        rc = platform::queryRegistryValue(key_.get(), name, type, small, size);
         if (rc == 0) {
             data.assign(small, static_cast<int32_t>(size));
         } else if (rc == platform::ErrorMoreData) {
             data.resize(static_cast<int32_t>(size));
-            rc = platform::queryRegistryValue(key_, name, type, data.mutableData(), size);
+            rc = platform::queryRegistryValue(key_.get(), name, type, data.mutableData(), size);
             if (rc == 0) data.truncateAt(static_cast<int32_t>(size));
         }
     }
@@ -369,7 +368,7 @@ bool RegistryKey::readMultiText(const char* name, List<String>& out, uint32_t fl
 
 bool RegistryKey::writeRaw(const char* name, uint32_t type, const void* data, uint32_t size) {
     if (!key_) return failNotOpen();
-    const uint32_t rc = platform::setRegistryValue(key_, name, type, data, size);
+    const uint32_t rc = platform::setRegistryValue(key_.get(), name, type, data, size);
     platform::setLastError(rc);
     return rc == 0;
 }
@@ -429,7 +428,7 @@ int RegistryKey::deleteValue(const char* name) {
         failNotOpen();
         return NotFound;
     }
-    const uint32_t rc = platform::deleteRegistryValue(key_, name);
+    const uint32_t rc = platform::deleteRegistryValue(key_.get(), name);
     platform::setLastError(rc);
     if (rc == 0) return Deleted;
     return rc == platform::ErrorFileNotFound ? NotFound : DeleteFailed;
@@ -452,7 +451,7 @@ int RegistryKey::deleteSubkey(const char* subkeyName, uint32_t flags) {
     } else if (platform::lastError() != platform::ErrorFileNotFound) {
         showLastError(flags);
     }
-    const uint32_t rc = platform::deleteRegistryKey(key_, subkeyName);
+    const uint32_t rc = platform::deleteRegistryKey(key_.get(), subkeyName);
     platform::setLastError(rc);
     if (rc == 0) return Deleted;
     if (rc == platform::ErrorFileNotFound) return NotFound;

@@ -86,7 +86,7 @@ public:
     void close();
     void closeAll();
 
-    bool isOpen() const { return key_ != nullptr; }
+    bool isOpen() const { return static_cast<bool>(key_); }
     bool writable() const { return writable_; }
     void setWritable(bool writable) { writable_ = writable; }
     const String& path() const { return path_; }
@@ -129,9 +129,10 @@ private:
     bool failNotOpen();
 
     bool writable_ = false;
-    platform::RegistryHandle key_ = nullptr;
+    // The current key; the keys it was opened below wait in `parents_`, the nearest last.
+    platform::UniqueRegistryKey key_;
     String path_;
-    std::vector<platform::RegistryHandle> parents_;
+    std::vector<platform::UniqueRegistryKey> parents_;
     std::vector<String> parentPaths_;
 };
 

@@ -36,15 +36,14 @@ const String kTestKey = String("Software\\HalvornRegistrationTest-") + String::f
 
 // The type of a value as the system stores it; kMissing when it is not there.
 uint32_t valueType(uint32_t root, const String& keyPath, const char* name) {
-    platform::RegistryHandle key = nullptr;
+    platform::UniqueRegistryKey key;
     if (platform::openRegistryKey(platform::registryRoot(root), keyPath.c_str(), RegistryKey::AccessRead,
                                   key) != 0)
         return kMissing;
     uint32_t type = 0;
     char buffer[1024];
     uint32_t size = sizeof buffer;
-    const uint32_t rc = platform::queryRegistryValue(key, name, type, buffer, size);
-    platform::closeRegistryKey(key);
+    const uint32_t rc = platform::queryRegistryValue(key.get(), name, type, buffer, size);
     return rc == 0 ? type : kMissing;
 }
 
