@@ -252,7 +252,7 @@ void extractFiles(InstallRun& run) {
                 if (folder != lastFolder && !createFolder(folder)) {
                     run.errorLog.appendFormat("%s %s\r\n%s\r\n\r\nNot installed: %s\r\n\r\n",
                                               LanguageString(session, 25).c_str(), folder.c_str(),
-                                              lastSystemErrorText().c_str(), dest.path.c_str());
+                                              platform::lastSystemErrorText().c_str(), dest.path.c_str());
                     continue;
                 }
                 lastFolder = folder;

@@ -75,7 +75,7 @@ void writeInstallLog(InstallRun& run, bool reinstall, bool interactive, String e
         facts.installDir = run.installDir();
         facts.displayVersion = s.displayVersion;
         facts.previousVersion = run.previousVersion;
-        facts.osName = osName(0);
+        facts.osName = platform::osName(0);
         // A log that cannot be written is not reported; there is only nothing to open.
         if (!appendToFile(path, installLogSection(facts, run.operationLog, errors))) offerView = false;
     }

@@ -5,6 +5,7 @@
 #include "core/path.h"
 #include "install/replacement_rules.h"
 #include "operations/pending_operations.h"
+#include "platform/drives.h"
 #include "platform/file_handle.h"
 #include "platform/system_paths.h"
 #include "startup/payload.h"
@@ -89,7 +90,7 @@ bool writeInstalledFile(InstallRun& run, const String& path, const void* data, i
             } else if (countdown == 0) {
                 platform::setLastError(0);
                 sink.appendFormat("%s %s\r\n%s\r\n\r\n", LanguageString(run.session, 31).c_str(),
-                                  path.c_str(), lastSystemErrorText().c_str());
+                                  path.c_str(), platform::lastSystemErrorText().c_str());
                 return false;
             }
             continue;
@@ -113,11 +114,11 @@ bool writeInstalledFile(InstallRun& run, const String& path, const void* data, i
     bool tryRestart = existedBefore || run.has(ProductFlag::ReplaceNewFilesAtRestart);
     // A path without a drive letter (a network path) has no drive to test: it counts as present.
     const char letter = driveLetter(path);
-    if (letter != 0 && !driveExists(path)) {
+    if (letter != 0 && !platform::driveExists(path)) {
         report.appendFormat("Drive %c: is not present.\r\n", letter);
         tryRestart = false;
     } else {
-        const String text = systemErrorText(error);
+        const String text = platform::systemErrorText(error);
         if (!text.empty()) report.append(text).append("\r\n\r\n");
     }
     if (tryRestart) {
@@ -126,7 +127,7 @@ bool writeInstalledFile(InstallRun& run, const String& path, const void* data, i
             report.appendFormat(
                 "Failed to register '%s' for replacement because no temporary file could be "
                 "created.\r\n%s\r\n\r\n",
-                path.c_str(), lastSystemErrorText().c_str());
+                path.c_str(), platform::lastSystemErrorText().c_str());
         } else {
             tempPath = shortPath(tempPath);
             platform::setLastError(0);
@@ -140,7 +141,7 @@ bool writeInstalledFile(InstallRun& run, const String& path, const void* data, i
             } else {
                 report.appendFormat(
                     "Failed to register '%s' for replacement with temporary file '%s'\r\n%s\r\n\r\n",
-                    path.c_str(), tempPath.c_str(), lastSystemErrorText().c_str());
+                    path.c_str(), tempPath.c_str(), platform::lastSystemErrorText().c_str());
                 deleteFile(tempPath, 0);
             }
         }

@@ -60,7 +60,7 @@ void writeExtraValues(InstallRun& run, RegistryKey& productKey) {
         }
         if (!written)
             run.errorLog.appendFormat("Failed to save data in registry key \"%s\": %s\r\n",
-                                      record.valueName.c_str(), lastSystemErrorText().c_str());
+                                      record.valueName.c_str(), platform::lastSystemErrorText().c_str());
     }
 }
 
@@ -100,7 +100,7 @@ void registerUninstall(InstallRun& run) {
     RegistryKey key(true);
     const String keyPath = join(kUninstallKeyPath, s.uninstallName);
     if (key.open(LocalMachine, keyPath.c_str(), 0, RegistryKey::AccessReadWrite) == RegistryKey::OpenFailed) {
-        systemError = lastSystemErrorText();
+        systemError = platform::lastSystemErrorText();
         failed = true;
     } else {
         platform::setLastError(0);
@@ -108,7 +108,7 @@ void registerUninstall(InstallRun& run) {
         const String& command = plan.beforeExtras.front().text;  // "UninstallString" comes first
         for (const RegistrationValue& v : plan.beforeExtras)
             if (!writeRegistrationValue(key, v) && &v == &plan.beforeExtras.front())
-                systemError = lastSystemErrorText();
+                systemError = platform::lastSystemErrorText();
         writeExtraValues(run, key);
         for (const RegistrationValue& v : plan.afterExtras) writeRegistrationValue(key, v);
         // The uninstaller is found by this value alone; anything else read back is not enough.
@@ -133,7 +133,7 @@ void saveUninstallData(InstallRun& run) {
         return;
     run.errorLog.appendFormat("%s %s\r\n%s\r\n\r\n", LanguageString(run.session, 31).c_str(),
                               join(run.dataFolder, kUninstallDataFileName).c_str(),
-                              lastSystemErrorText().c_str());
+                              platform::lastSystemErrorText().c_str());
 }
 
 }  // namespace halvorn

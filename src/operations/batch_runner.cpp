@@ -71,7 +71,7 @@ String readToEnd(platform::FileHandle handle) {
 String commandInterpreterPath() {
     String path("%comspec%");
     // An unset variable is left as it was by the expansion.
-    if (!expandEnvironment(path) || path.isBlank() || path.compareNoCase("%comspec%") == 0)
+    if (!platform::expandEnvironment(path) || path.isBlank() || path.compareNoCase("%comspec%") == 0)
         return String("cmd.exe");
     return path;
 }
@@ -81,7 +81,7 @@ BatchValues batchValues(const Session& session, const String& folder) {
     v.folder = folder;
     v.uninstallDir = variableValue(session, "%UninstallDir%");
     v.sharedDir = variableValue(session, "%SharedDir%");
-    programPath(v.installerPath);
+    platform::programPath(v.installerPath);
     v.systemDir = specialFolder(SpecialFolder::SystemDir);
     v.deviceDir = specialFolder(SpecialFolder::DevicePath);
     v.mediaDir = specialFolder(SpecialFolder::Media);

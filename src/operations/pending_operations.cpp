@@ -30,12 +30,12 @@ bool fail(uint32_t error) {
 }
 
 bool ntFamily() {
-    return versionInfo().platform == VersionRecord::WindowsNT;
+    return platform::versionInfo().platform == VersionRecord::WindowsNT;
 }
 
 // Where the NT family has wininit.exe in its Windows folder, "[rename]" lines are honoured too.
 bool hasWininit() {
-    return fileExists(join(windowsDirectory(), "wininit.exe"));
+    return fileExists(join(platform::windowsDirectory(), "wininit.exe"));
 }
 
 bool scheduleDeletion(const String& path) {
@@ -67,7 +67,7 @@ bool scheduleMove(const String& source, const String& target) {
 // is made new, never opened through something already at its path. "" when that fails.
 String writeSelfRemovalBatch(const String& programPath, const String& installFolder,
                              const String& uninstallSubdir) {
-    const String folder = tempDirectory();
+    const String folder = platform::tempDirectory();
     uint32_t seed = platform::tickCount() ^ static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&folder));
     for (int attempt = 0; attempt < kBatchNameAttempts; ++attempt, seed = seed * 2654435761u + 1) {
         const String path = join(folder, selfRemovalBatchName(seed));
@@ -149,7 +149,8 @@ bool scheduleRenameAtRestart(const String& target, const String& source) {
     if (target.empty() || source.empty()) return false;
     File ini;
     // Read and write, created when missing, shared with nobody while it is rewritten.
-    if (ini.open(join(windowsDirectory(), "wininit.ini"), 0) != FileErrorCode::Success) return false;
+    if (ini.open(join(platform::windowsDirectory(), "wininit.ini"), 0) != FileErrorCode::Success)
+        return false;
     String text;
     if (!ini.readAll(text)) return false;
     const String updated = withRenameLine(text, target, source);
@@ -177,7 +178,7 @@ void removePendingOperations(const HashTable<String, bool>& paths, String* log) 
 
 int removeSelf(const String& installFolder, const String& uninstallSubdir) {
     String program;
-    if (!programPath(program)) return RemoveSelfNotWritten;
+    if (!platform::programPath(program)) return RemoveSelfNotWritten;
     const String batch = writeSelfRemovalBatch(program, installFolder, uninstallSubdir);
     if (batch.empty()) return RemoveSelfNotWritten;
 

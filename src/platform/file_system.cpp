@@ -87,10 +87,6 @@ bool systemCopyFile(const char* source, const char* target, bool failIfExists) {
     return CopyFileA(source, target, failIfExists ? TRUE : FALSE) != 0;
 }
 
-uint32_t driveType(const char* root) {
-    return GetDriveTypeA(root);
-}
-
 bool diskFreeSpaceEx(const char* root, uint64_t& freeBytes, uint64_t& totalBytes) {
     using FreeSpaceExFn = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
     auto freeSpaceEx = reinterpret_cast<FreeSpaceExFn>(systemFunction("kernel32.dll", "GetDiskFreeSpaceExA"));
@@ -114,23 +110,6 @@ bool diskFreeSpace(const char* root, uint32_t& sectorsPerCluster, uint32_t& byte
     freeClusters = freeCount;
     totalClusters = totalCount;
     return true;
-}
-
-bool deviceControl(FileHandle device, uint32_t code, const void* in, uint32_t inSize, void* out,
-                   uint32_t outSize, uint32_t& returned) {
-    using DeviceIoControlFn =
-        BOOL(WINAPI*)(HANDLE, DWORD, LPVOID, DWORD, LPVOID, DWORD, LPDWORD, LPOVERLAPPED);
-    auto control = reinterpret_cast<DeviceIoControlFn>(systemFunction("kernel32.dll", "DeviceIoControl"));
-    returned = 0;
-    if (!control) {
-        SetLastError(ErrorNotImplemented);
-        return false;
-    }
-    DWORD n = 0;
-    const BOOL ok =
-        control(static_cast<HANDLE>(device), code, const_cast<void*>(in), inSize, out, outSize, &n, nullptr);
-    returned = n;
-    return ok != 0;
 }
 
 bool shortPathName(const char* path, uint32_t bufferSize, String& out) {

@@ -7,7 +7,7 @@
 #include "core/os_name.h"
 #include "core/string.h"
 
-namespace halvorn {
+namespace halvorn::platform {
 
 // The version record, filled on first use and served from the cache afterwards.
 const VersionRecord& versionInfo();
@@ -17,10 +17,6 @@ String osName(uint32_t options);
 // Replaces %NAME% references through the system's expansion (result up to 31,999 characters);
 // false and `text` unchanged when the system fails.
 bool expandEnvironment(String& text);
-
-}  // namespace halvorn
-
-namespace halvorn::platform {
 
 // The answer of IsWow64Process for this process: 1 yes, 0 no, -1 when the function is missing or
 // fails.

@@ -28,7 +28,7 @@ String fileNameOf(const String& path) {
 // Ends the run through the fatal path with the usage text.
 [[noreturn]] void showUsage(const char* message) {
     String modulePath;
-    programPath(modulePath);
+    platform::programPath(modulePath);
     fatalText(usageText(message, fileNameOf(modulePath).c_str()).c_str());
 }
 
@@ -44,7 +44,7 @@ String fileNameOf(const String& path) {
 void openOwnFile(File& file) {
     String path = ownFileFromCommandLine(platform::fullCommandLine());
     String modulePath;
-    const bool haveModulePath = programPath(modulePath);
+    const bool haveModulePath = platform::programPath(modulePath);
     if (path.empty()) path = modulePath;
     FileErrorCode result =
         file.open(path.c_str(), File::OpenExisting | File::NoWrite | File::ShareRead, 0x80);

@@ -22,7 +22,7 @@ constexpr int kSharingRetries = 5;
 // directory refuses, the temporary directory gets a second chance.
 String newTemporaryName(const String& directory) {
     String path;
-    String temp = tempDirectory();
+    String temp = platform::tempDirectory();
     if (platform::createTempFile((directory.empty() ? temp : directory).c_str(), path)) return path;
     if (platform::createTempFile(temp.c_str(), path)) return path;
     return String();
@@ -126,7 +126,7 @@ FileErrorCode File::open(const char* name, uint32_t flags, uint32_t attributes) 
             creation = CreateAlways;
             break;
         case InTempDir:
-            name_ = join(tempDirectory(), String(name));
+            name_ = join(platform::tempDirectory(), String(name));
             break;
         default:
             break;
@@ -177,7 +177,7 @@ bool File::readChecked(void* buffer, int32_t count, const char* nullBufferText, 
     if (!canRead_) return failed("Read access denied");
     if (!handle_) return failed("File not open");
     if (!platform::readFile(handle_.get(), buffer, static_cast<uint32_t>(count), done))
-        return failed(lastSystemErrorText());
+        return failed(platform::lastSystemErrorText());
     return true;
 }
 
@@ -204,7 +204,7 @@ bool File::write(const void* buffer, int32_t count) {
         const int32_t piece = count < kWritePiece ? count : kWritePiece;
         uint32_t done = 0;
         if (!platform::writeFile(handle_.get(), bytes, static_cast<uint32_t>(piece), done))
-            return failed(lastSystemErrorText());
+            return failed(platform::lastSystemErrorText());
         if (done < static_cast<uint32_t>(piece)) return failed("Not all data could be written");
         bytes += piece;
         count -= piece;

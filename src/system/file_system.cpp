@@ -67,12 +67,12 @@ String shortPath(const String& path) {
 
 String programFolder() {
     String self;
-    return programPath(self) ? directoryPart(self) : String();
+    return platform::programPath(self) ? directoryPart(self) : String();
 }
 
 String programFileName() {
     String self;
-    return programPath(self) ? fileNamePart(self) : String();
+    return platform::programPath(self) ? fileNamePart(self) : String();
 }
 
 String inProgramFolder(const char* name) {
@@ -123,7 +123,7 @@ bool deletePlainFile(const String& path) {
 bool deleteFolderTree(const String& path, const TreeFileDeleter& deleteOne) {
     String folder = path;
     folder.trim();
-    if (folder.length() <= 3 || samePath(folder, windowsDirectory()))
+    if (folder.length() <= 3 || samePath(folder, platform::windowsDirectory()))
         return failWith(platform::ErrorAccessDenied);
     bool ok = true;
     uint32_t lastFailure = 0;
@@ -249,48 +249,6 @@ bool isReadOnly(const String& path) {
 
 // --- disks ---
 
-bool driveExists(const String& path) {
-    const char letter = driveLetter(path);
-    return letter != '\0' && platform::driveType(driveRoot(letter).c_str()) > 1;
-}
-
-uint32_t driveKind(const String& path) {
-    String root;
-    const char letter = driveLetter(path);
-    if (letter) {
-        root = driveRoot(letter);
-    } else if (path.startsWith("\\\\")) {
-        // A share's root: \\server\share\ .
-        const int32_t share = path.find('\\', 2);
-        const int32_t end = share < 0 ? -1 : path.find('\\', share + 1);
-        root = (end < 0 ? path : path.substr(0, end)) + "\\";
-    } else {
-        return 0;
-    }
-    switch (platform::driveType(root.c_str())) {
-        case 2:
-            return DriveKnown | DriveRemovable;
-        case 3:
-            return DriveKnown | DriveFixed;
-        case 4:
-            return DriveKnown | DriveNetwork;
-        case 5:
-            return DriveKnown | DriveRemovable | DriveCdRom;
-        case 6:
-            return DriveKnown | DriveRamDisk;
-        default:
-            return 0;
-    }
-}
-
-bool isNetworkDrive(const String& path) {
-    return (driveKind(path) & DriveNetwork) != 0;
-}
-
-bool isRemovableDrive(const String& path) {
-    return (driveKind(path) & DriveRemovable) != 0;
-}
-
 bool diskSpace(const String& path, int64_t& freeBytes, int64_t& totalBytes) {
     const char letter = driveLetter(path);
     if (!letter) return failWith(platform::ErrorInvalidParameter);
@@ -322,42 +280,6 @@ int64_t clusterSize(const String& path) {
     if (!platform::diskFreeSpace(driveRoot(letter).c_str(), sectors, bytes, freeClusters, totalClusters))
         return -1;
     return int64_t{sectors} * bytes;
-}
-
-bool isUsbRemovableDrive(char driveLetterValue) {
-    const char letter = asciiUpper(driveLetterValue);
-    if ((driveKind(String::formatted("%c:", letter)) & 0x2E) != DriveRemovable) return false;
-    const String device = String::formatted("\\\\.\\%c:", letter);
-    const uint32_t share = platform::ShareReadBit | platform::ShareWriteBit;
-    platform::OpenedFile opened = platform::createFile(
-        device.c_str(), true, false, share, platform::Disposition::OpenExisting, platform::AttributeNormal);
-    if (!opened.handle && opened.error == platform::ErrorAccessDenied)
-        opened = platform::createFile(device.c_str(), false, false, share,
-                                      platform::Disposition::OpenExisting, platform::AttributeNormal);
-    // Floppy drives answer no question about their bus; any other removable drive that cannot
-    // be asked is most likely a card reader or stick.
-    if (!opened.handle) return letter != 'A' && letter != 'B';
-
-    constexpr uint32_t kStorageQueryProperty = 0x2D1400;
-    const uint8_t query[12] = {};  // property 0 (device descriptor), standard query
-    std::vector<uint8_t> answer(4096);
-    uint32_t returned = 0;
-    bool ok = false;
-    for (;;) {
-        ok = platform::deviceControl(opened.handle.get(), kStorageQueryProperty, query, sizeof query,
-                                     answer.data(), static_cast<uint32_t>(answer.size()), returned);
-        if (ok || platform::lastError() != platform::ErrorInsufficientBuffer || answer.size() + 4096 > 81920)
-            break;
-        answer.resize(answer.size() + 4096);
-    }
-    if (!ok) return false;
-    auto word = [&](size_t at) {
-        return uint32_t{answer[at]} | (uint32_t{answer[at + 1]} << 8) | (uint32_t{answer[at + 2]} << 16) |
-               (uint32_t{answer[at + 3]} << 24);
-    };
-    const uint32_t usable = std::min(word(4), returned);
-    constexpr uint32_t kBusUsb = 7;
-    return usable >= 32 && word(28) == kBusUsb;
 }
 
 // --- files ---
@@ -397,7 +319,7 @@ FileErrorCode writeWholeFile(const String& path, const String& data) {
 
 String newTempFileName(const String& folder, const String& ext) {
     String path;
-    const String directory = folder.empty() ? tempDirectory() : folder;
+    const String directory = folder.empty() ? platform::tempDirectory() : folder;
     if (!platform::createTempFile(directory.c_str(), path)) return String();
     if (ext.empty()) return path;
     const String renamed = changeExtension(path, ext);

@@ -77,23 +77,10 @@ bool clearAttributes(const String& path, uint32_t bits);
 bool setReadOnly(const String& path, bool on);
 bool isReadOnly(const String& path);
 
-// --- disks ---
-enum DriveKindBits : uint32_t {
-    DriveKnown = 0x1,
-    DriveFixed = 0x2,
-    DriveRemovable = 0x4,
-    DriveCdRom = 0x8,
-    DriveRamDisk = 0x10,
-    DriveNetwork = 0x20,
-};
-bool driveExists(const String& path);
-uint32_t driveKind(const String& path);
-bool isNetworkDrive(const String& path);
-bool isRemovableDrive(const String& path);
+// --- disks (what kind a drive is: platform/drives.h) ---
 bool diskSpace(const String& path, int64_t& freeBytes, int64_t& totalBytes);
 int64_t freeSpace(const String& path);
 int64_t clusterSize(const String& path);
-bool isUsbRemovableDrive(char driveLetter);
 
 // --- files ---
 FileErrorCode readWholeFile(const String& path, String& out);

@@ -133,7 +133,7 @@ bool effectiveShutdownKind(uint32_t& kind) {
         return false;
     }
     // Restarting applications is known from Windows Vista (6.0) on.
-    if (kind == ShutdownRestartApplications && versionInfo().major < 6) kind = ShutdownRestart;
+    if (kind == ShutdownRestartApplications && platform::versionInfo().major < 6) kind = ShutdownRestart;
     return true;
 }
 

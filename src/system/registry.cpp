@@ -38,7 +38,7 @@ constexpr RootName kRoots[] = {
 void showLastError(uint32_t flags) {
     if (!(flags & RegistryKey::ShowErrors)) return;
     const uint32_t error = platform::lastError();
-    const String text = systemErrorText(error);
+    const String text = platform::systemErrorText(error);
     if (!text.empty()) showError(text.c_str(), "Registry Error");
     platform::setLastError(error);
 }

@@ -7,7 +7,7 @@
 namespace halvorn {
 
 uint32_t osFamily() {
-    return osFamilyOf(versionInfo());
+    return osFamilyOf(platform::versionInfo());
 }
 
 bool isWow64() {

@@ -86,7 +86,7 @@ void restoreAssociations(const std::vector<FileAssociation>& records, const Stri
 }
 
 void removeFonts(UninstallRun& run, const String& fontsText) {
-    const bool nt = versionInfo().platform == VersionRecord::WindowsNT;
+    const bool nt = platform::versionInfo().platform == VersionRecord::WindowsNT;
     const String fontsFolder = specialFolder(SpecialFolder::Fonts);
     bool handled = false;
     for (const ProductFont& font : parseProductFonts(fontsText)) {
@@ -219,7 +219,8 @@ void removeFirewallRules(const std::vector<String>& lines) {
 }
 
 void removeInstallTree(const String& installFolder) {
-    if (!installTreeRemovable(installFolder, specialFolder(SpecialFolder::ProgramFiles), windowsDirectory()))
+    if (!installTreeRemovable(installFolder, specialFolder(SpecialFolder::ProgramFiles),
+                              platform::windowsDirectory()))
         return;
     deleteFolderTree(installFolder, [](const String& file) { return deleteFile(file, 0); });
 }

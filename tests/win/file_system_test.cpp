@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/path.h"
+#include "platform/drives.h"
 #include "platform/file_handle.h"
 #include "platform/system_paths.h"
 #include "system/file.h"
@@ -18,7 +19,7 @@ class FileSystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = join(tempDirectory(), String("halvorn-fs-") + info->name());
+        root_ = join(platform::tempDirectory(), String("halvorn-fs-") + info->name());
         deleteFolderTree(root_, deletePlainFile);
         ASSERT_TRUE(createFolder(root_));
     }
@@ -51,7 +52,7 @@ TEST_F(FileSystemTest, FoldersAreCreatedWithParentsAndRemovedAsTrees) {
     EXPECT_TRUE(deleteFolderTree(path("a"), deletePlainFile));
     EXPECT_FALSE(folderExists(path("a")));
 
-    const String windows = windowsDirectory();
+    const String windows = platform::windowsDirectory();
     EXPECT_FALSE(deleteFolderTree(windows + "\\", deletePlainFile));
     EXPECT_FALSE(deleteFolderTree("C:\\", deletePlainFile));
     EXPECT_TRUE(folderExists(windows + "\\system32"));
@@ -137,13 +138,13 @@ TEST_F(FileSystemTest, AttributesChangeOnlyMaskedBits) {
 }
 
 TEST_F(FileSystemTest, DrivesAndSpace) {
-    const String windows = windowsDirectory();
-    EXPECT_TRUE(driveExists(windows));
-    EXPECT_EQ(driveKind(windows), uint32_t{DriveKnown | DriveFixed});
-    EXPECT_FALSE(isNetworkDrive(windows));
-    EXPECT_FALSE(isRemovableDrive(windows));
-    EXPECT_FALSE(driveExists("relative"));
-    EXPECT_EQ(driveKind("relative"), 0u);
+    const String windows = platform::windowsDirectory();
+    EXPECT_TRUE(platform::driveExists(windows));
+    EXPECT_EQ(platform::driveKind(windows), uint32_t{platform::DriveKnown | platform::DriveFixed});
+    EXPECT_FALSE(platform::isNetworkDrive(windows));
+    EXPECT_FALSE(platform::isRemovableDrive(windows));
+    EXPECT_FALSE(platform::driveExists("relative"));
+    EXPECT_EQ(platform::driveKind("relative"), 0u);
     int64_t freeBytes = 0, totalBytes = 0;
     EXPECT_TRUE(diskSpace(windows, freeBytes, totalBytes));
     EXPECT_GT(freeBytes, 0);
@@ -154,7 +155,7 @@ TEST_F(FileSystemTest, DrivesAndSpace) {
     EXPECT_GT(cluster, 0);
     EXPECT_EQ(cluster & (cluster - 1), 0) << cluster;  // a power of two
     // A fixed disk is never a USB stick.
-    EXPECT_FALSE(isUsbRemovableDrive(driveLetter(windows)));
+    EXPECT_FALSE(platform::isUsbRemovableDrive(driveLetter(windows)));
 }
 
 TEST_F(FileSystemTest, WholeFilesAndContentComparison) {

@@ -26,7 +26,7 @@ int64_t millisecondsSince(Clock::time_point start) {
 // A helper program built beside this test program.
 String toolPath(const char* name) {
     String self;
-    EXPECT_TRUE(programPath(self));
+    EXPECT_TRUE(platform::programPath(self));
     return self.substr(0, self.findLast('\\') + 1) + name;
 }
 
@@ -38,7 +38,7 @@ class FileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = tempDirectory() + "\\hvs-file-" + String::fromInt(_getpid()) + "-" + info->name();
+        dir_ = platform::tempDirectory() + "\\hvs-file-" + String::fromInt(_getpid()) + "-" + info->name();
         std::filesystem::remove_all(dir_.c_str());
         ASSERT_TRUE(std::filesystem::create_directories(dir_.c_str()));
     }
@@ -222,7 +222,7 @@ TEST_F(FileTest, ReadOnlyAttributeIsBlamedOnlyWhenWriting) {
 }
 
 TEST_F(FileTest, TemporaryNameModes) {
-    const String temp = tempDirectory();
+    const String temp = platform::tempDirectory();
     struct Case {
         const char* what;
         String name;

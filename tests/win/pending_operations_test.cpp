@@ -193,7 +193,7 @@ protected:
             std::filesystem::remove(path_.c_str());
     }
 
-    String path_ = windowsDirectory() + "\\wininit.ini";
+    String path_ = platform::windowsDirectory() + "\\wininit.ini";
     bool had_ = false;
     std::string saved_;
 };

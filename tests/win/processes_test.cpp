@@ -151,7 +151,7 @@ TEST(Shutdown, RestartIsRecordedNeverPerformed) {
     ScratchFolder dir("restart");
     AutomationRecord record(dir);
     ASSERT_TRUE(ui::requestShutdown(ShutdownRestart, ShutdownForce, kInstallationShutdownReason));
-    const char* restartWithApps = versionInfo().major >= 6 ? "kind=6" : "kind=2";
+    const char* restartWithApps = platform::versionInfo().major >= 6 ? "kind=6" : "kind=2";
     ASSERT_TRUE(ui::requestShutdown(ShutdownRestartApplications, 0, kInstallationShutdownReason));
     EXPECT_EQ(record.text(), std::string("[restart]\r\nkind=2\r\noptions=0x1\r\nreason=0x80040002\r\n\r\n") +
                                  "[restart]\r\n" + restartWithApps +

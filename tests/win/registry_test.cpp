@@ -207,10 +207,10 @@ TEST_F(RegistryTest, MissingRequiredValueEndsTheProgramWithItsMessage) {
     RegistryKey key(true);
     ASSERT_EQ(key.open(CurrentUser, base_.c_str()), 2);
     String self;
-    ASSERT_TRUE(programPath(self));
+    ASSERT_TRUE(platform::programPath(self));
     const String folder = self.substr(0, self.findLast('\\') + 1);
     const String tool = folder + "read_required_value.exe";
-    const String errors = tempDirectory() + "\\halvorn-required-value.txt";
+    const String errors = platform::tempDirectory() + "\\halvorn-required-value.txt";
     const String quotedErrors = String("\"") + errors + "\"";
     const String quotedKey = String("\"") + base_ + "\"";
     const intptr_t code = _spawnl(_P_WAIT, tool.c_str(), tool.c_str(), quotedKey.c_str(), "Version",

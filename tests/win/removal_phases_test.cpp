@@ -327,9 +327,9 @@ TEST_F(RemovalPhasesTest, InstallTreeGoesUnlessItIsProgramFilesOrWindows) {
     removeInstallTree(programFiles);
     EXPECT_TRUE(exists(marker));
     std::filesystem::remove(marker.c_str());
-    const String windowsMarker = windowsDirectory() + "\\" + unique("Marker") + ".txt";
+    const String windowsMarker = platform::windowsDirectory() + "\\" + unique("Marker") + ".txt";
     writeFile(windowsMarker);
-    removeInstallTree(windowsDirectory() + "\\");
+    removeInstallTree(platform::windowsDirectory() + "\\");
     EXPECT_TRUE(exists(windowsMarker));
     std::filesystem::remove(windowsMarker.c_str());
 }

@@ -72,7 +72,7 @@ protected:
         run_.uninstallerImage = {'M', 'Z', 0, 1, 2, 3};
         productKey_ = String(kUninstallKeyPath) + "\\" + s.uninstallName;
         String self;
-        ASSERT_TRUE(programPath(self));
+        ASSERT_TRUE(platform::programPath(self));
         ASSERT_EQ(session_.ownFile.open(self, File::OpenExisting | File::NoWrite | File::ShareRead),
                   FileErrorCode::Success);
         selfPath_ = self;
