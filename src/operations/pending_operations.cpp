@@ -171,9 +171,7 @@ void removePendingOperations(const HashTable<String, bool>& paths, String* log) 
     const PendingCleanup cleanup = cleanPendingRenames(std::move(items), paths, log);
     for (const String& source : cleanup.sourcesToDrop) deleteFile(source, DeleteToRecycleBin);
     if (cleanup.removedPairs == 0) return;
-    List<String> remaining;
-    for (const String& item : cleanup.remaining) remaining.addTail(item);
-    key.writeMultiText(kPendingRenamesValue, remaining);
+    key.writeMultiText(kPendingRenamesValue, cleanup.remaining);
 }
 
 int removeSelf(const String& installFolder, const String& uninstallSubdir) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/path.h"
@@ -198,7 +199,7 @@ bool fileModifiedTime(const String& path, DateTime& out) {
     return true;
 }
 
-void sortByModifiedTime(List<String>& paths, bool newestFirst) {
+void sortByModifiedTime(std::vector<String>& paths, bool newestFirst) {
     std::vector<std::pair<DateTime, String>> stamped;
     for (const String& path : paths) {
         DateTime time;
@@ -210,7 +211,7 @@ void sortByModifiedTime(List<String>& paths, bool newestFirst) {
         return newestFirst ? order > 0 : order < 0;
     });
     paths.clear();
-    for (auto& entry : stamped) paths.addTail(entry.second);
+    for (auto& entry : stamped) paths.push_back(std::move(entry.second));
 }
 
 // --- attributes ---

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "core/date_time.h"
-#include "core/list.h"
 #include "core/string.h"
 #include "platform/file_system.h"
 #include "system/file_error.h"
@@ -67,7 +67,7 @@ private:
 bool fileInfo(const String& path, FileInfo& out);
 int64_t fileSize(const String& path);
 bool fileModifiedTime(const String& path, DateTime& out);
-void sortByModifiedTime(List<String>& paths, bool newestFirst);
+void sortByModifiedTime(std::vector<String>& paths, bool newestFirst);
 
 // --- attributes ---
 int32_t attributes(const char* path);

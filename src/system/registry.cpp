@@ -256,7 +256,7 @@ bool RegistryKey::isEmpty() {
     return subkeys == 0 && values == 0;
 }
 
-int32_t RegistryKey::enumerateSubkeys(List<String>& out) {
+int32_t RegistryKey::enumerateSubkeys(std::vector<String>& out) {
     if (!key_) {
         failNotOpen();
         return 0;
@@ -269,7 +269,7 @@ int32_t RegistryKey::enumerateSubkeys(List<String>& out) {
             platform::setLastError(rc == platform::ErrorNoMoreItems ? 0 : rc);
             break;
         }
-        out.addTail(name);
+        out.push_back(name);
         ++count;
     }
     return count;
@@ -344,7 +344,7 @@ bool RegistryKey::readBool(const char* name, bool defaultValue, uint32_t flags) 
     return readValue(name, value, flags) ? value.toBool() : defaultValue;
 }
 
-bool RegistryKey::readMultiText(const char* name, List<String>& out, uint32_t flags) {
+bool RegistryKey::readMultiText(const char* name, std::vector<String>& out, uint32_t flags) {
     uint32_t type = 0;
     String data;
     if (!readRaw(name, type, data, flags) || type == TypeNumber) return false;
@@ -358,7 +358,7 @@ bool RegistryKey::readMultiText(const char* name, List<String>& out, uint32_t fl
             item.removeFirst(1);
             item.removeLast(1);
         }
-        out.addTail(item);
+        out.push_back(item);
         start = end + 1;
     }
     return true;
@@ -406,7 +406,7 @@ bool RegistryKey::writeValue(const char* name, const RegistryValue& value, uint3
     return writeText(name, value.toText(), flags);
 }
 
-bool RegistryKey::writeMultiText(const char* name, const List<String>& items, uint32_t flags) {
+bool RegistryKey::writeMultiText(const char* name, const std::vector<String>& items, uint32_t flags) {
     String data;
     for (const String& item : items) {
         if (flags & QuoteItems) {
@@ -444,7 +444,7 @@ int RegistryKey::deleteSubkey(const char* subkeyName, uint32_t flags) {
         }
     }
     if (openSub(subkeyName, ExistingOnly, AccessReadWriteDelete) != OpenFailed) {
-        List<String> children;
+        std::vector<String> children;
         enumerateSubkeys(children);
         for (const String& child : children) deleteSubkey(child.c_str(), flags & ~uint32_t{DeleteShowErrors});
         close();

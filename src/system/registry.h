@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/list.h"
 #include "core/string.h"
 #include "platform/registry.h"
 
@@ -97,21 +96,23 @@ public:
     int32_t subkeyCount();
     bool hasSubkeys() { return subkeyCount() > 0; }
     bool isEmpty();
-    int32_t enumerateSubkeys(List<String>& out);
+    // Appends the names of the subkeys; returns how many were appended.
+    int32_t enumerateSubkeys(std::vector<String>& out);
 
     String readText(const char* name, const char* defaultValue = "", uint32_t flags = 0);
     int32_t readInt(const char* name, int32_t defaultValue = 0, uint32_t flags = 0);
     double readDouble(const char* name, double defaultValue = 0, uint32_t flags = 0);
     bool readBool(const char* name, bool defaultValue = false, uint32_t flags = 0);
     bool readValue(const char* name, RegistryValue& out, uint32_t flags = 0);
-    bool readMultiText(const char* name, List<String>& out, uint32_t flags = 0);
+    // Appends the items, which end at the first empty one.
+    bool readMultiText(const char* name, std::vector<String>& out, uint32_t flags = 0);
 
     bool writeText(const char* name, const String& text, uint32_t flags = 0);
     bool writeInt(const char* name, int32_t value, uint32_t flags = 0);
     bool writeBool(const char* name, bool value);
     bool writeDouble(const char* name, double value);
     bool writeValue(const char* name, const RegistryValue& value, uint32_t flags = 0);
-    bool writeMultiText(const char* name, const List<String>& items, uint32_t flags = 0);
+    bool writeMultiText(const char* name, const std::vector<String>& items, uint32_t flags = 0);
 
     int deleteValue(const char* name);
     // Deletes a subkey of the current key with everything below it.

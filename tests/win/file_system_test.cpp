@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "core/path.h"
 #include "platform/drives.h"
@@ -115,12 +116,12 @@ TEST_F(FileSystemTest, ModifiedTimesSetReadAndSorted) {
     EXPECT_TRUE(setFileModifiedTime(path("mid.txt"), stamp));
     EXPECT_FALSE(setFileModifiedTime(path("none.txt"), stamp));
 
-    List<String> paths = {path("new.txt"), path("old.txt"), path("mid.txt")};
+    std::vector<String> paths = {path("new.txt"), path("old.txt"), path("mid.txt")};
     sortByModifiedTime(paths, true);
-    EXPECT_TRUE(paths.head().endsWith("new.txt"));
-    EXPECT_TRUE(paths.tail().endsWith("old.txt"));
+    EXPECT_TRUE(paths.front().endsWith("new.txt"));
+    EXPECT_TRUE(paths.back().endsWith("old.txt"));
     sortByModifiedTime(paths, false);
-    EXPECT_TRUE(paths.head().endsWith("old.txt"));
+    EXPECT_TRUE(paths.front().endsWith("old.txt"));
 }
 
 TEST_F(FileSystemTest, AttributesChangeOnlyMaskedBits) {

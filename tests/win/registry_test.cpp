@@ -146,19 +146,19 @@ TEST_F(RegistryTest, TypedValuesDefaultsAndDropIfEmpty) {
 TEST_F(RegistryTest, MultiTextRoundTripWithQuotes) {
     RegistryKey key(true);
     ASSERT_EQ(key.open(CurrentUser, base_.c_str()), 2);
-    const List<String> items = {"first", "with space", "C:\\path\\x"};
+    const std::vector<String> items = {"first", "with space", "C:\\path\\x"};
     EXPECT_TRUE(key.writeMultiText("Plain", items));
-    List<String> read;
+    std::vector<String> read;
     EXPECT_TRUE(key.readMultiText("Plain", read));
-    EXPECT_EQ(std::vector<String>(read.begin(), read.end()), std::vector<String>(items.begin(), items.end()));
+    EXPECT_EQ(read, items);
 
     EXPECT_TRUE(key.writeMultiText("Quoted", items, RegistryKey::QuoteItems));
     read.clear();
     EXPECT_TRUE(key.readMultiText("Quoted", read));
-    EXPECT_EQ(read.head(), "\"first\"");
+    EXPECT_EQ(read.front(), "\"first\"");
     read.clear();
     EXPECT_TRUE(key.readMultiText("Quoted", read, RegistryKey::UnquoteItems));
-    EXPECT_EQ(std::vector<String>(read.begin(), read.end()), std::vector<String>(items.begin(), items.end()));
+    EXPECT_EQ(read, items);
     read.clear();
     EXPECT_FALSE(key.readMultiText("Missing", read));
 }
@@ -185,10 +185,10 @@ TEST_F(RegistryTest, DeleteSubkeyRemovesTreesAndRespectsOnlyIfEmpty) {
     EXPECT_EQ(key.deleteSubkey("tree"), 2);
     EXPECT_EQ(key.deleteSubkey(""), 2);
 
-    List<String> names;
+    std::vector<String> names;
     EXPECT_EQ(key.enumerateSubkeys(names), 1);
     EXPECT_EQ(platform::lastError(), 0u);
-    EXPECT_EQ(names.head(), "valued");
+    EXPECT_EQ(names.front(), "valued");
     key.closeAll();
     EXPECT_EQ(key.deleteSubkey("valued"), 2);
     EXPECT_EQ(RegistryKey::deleteKey(CurrentUser, base_.c_str(), "valued"), 1);
