@@ -101,14 +101,16 @@ void checkSystem(InstallRun& run) {
         ExitInstaller(run.session, 1);
     }
     if ((s.excludedSystems & osFamily()) != 0) {
-        errorBox(run.session, fillMessage(LanguageString(run.session, 61), {platform::osName(3)}));
+        errorBox(run.session, fillMessage(LanguageString(run.session, 61),
+                                          {platform::osName(OsNameNoServicePack | OsNameShort)}));
         ExitInstaller(run.session, 1);
     }
-    if (s.adminRequirement == 1 && !isAdministrator(true)) {
+    if (s.adminRequirement == 1 && !isAdministrator(UnknownRights::AssumeAdministrator)) {
         errorBox(run.session, LanguageString(run.session, 77));
         ExitInstaller(run.session, 1);
     }
-    if ((s.adminRequirement == 2 || s.adminRequirement == 3) && !isAdministrator(true)) {
+    if ((s.adminRequirement == 2 || s.adminRequirement == 3) &&
+        !isAdministrator(UnknownRights::AssumeAdministrator)) {
         if (!askOkCancel(run.session, LanguageString(run.session, 78), LanguageString(run.session, 20)))
             ExitInstaller(run.session, 1);
     }

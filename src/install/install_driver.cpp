@@ -142,7 +142,7 @@ void runInstallation(Session& session) {
                    s.has(ProductFlag::HidePostInstallBatch), "Post-Installation Batch");
 
     // 28: the desktop shows the new shortcuts.
-    refreshDesktop(s.shortcutMode == 1);
+    refreshDesktop(s.shortcutMode == 1 ? DesktopOwner::AllUsers : DesktopOwner::CurrentUser);
     waitStep(run);
 
     // 29-30: the log and how the run ended.

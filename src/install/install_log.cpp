@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kAppendAttempts = 100;
 constexpr uint32_t kAppendPauseMs = 10;
-constexpr int kShowNormal = 1;
 
 }  // namespace
 
@@ -75,7 +74,7 @@ void writeInstallLog(InstallRun& run, bool reinstall, bool interactive, String e
         facts.installDir = run.installDir();
         facts.displayVersion = s.displayVersion;
         facts.previousVersion = run.previousVersion;
-        facts.osName = platform::osName(0);
+        facts.osName = platform::osName();
         // A log that cannot be written is not reported; there is only nothing to open.
         if (!appendToFile(path, installLogSection(facts, run.operationLog, errors))) offerView = false;
     }
@@ -84,7 +83,7 @@ void writeInstallLog(InstallRun& run, bool reinstall, bool interactive, String e
 
 void viewInstallLog(InstallRun& run) {
     const String path = installLogPath(run);
-    if (shellOpen(path, String(), programFolder(), String(), kShowNormal)) return;
+    if (shellOpen(path, String(), programFolder(), String(), platform::ShowNormal)) return;
     runProcess(String("notepad.exe \"") + path + "\"", 0);
 }
 

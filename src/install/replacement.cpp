@@ -59,7 +59,7 @@ ReplacementDecision decideReplacement(InstallRun& run, const ArchiveEntry& entry
             existing.stamp = stampOf(info.lastWriteTime);
         }
         if (existing.exists && replacementReadsVersion(entry.kind, entry.text))
-            existing.version = fileVersion(dest, true);
+            existing.version = fileVersion(dest, VersionForm::Padded);
     }
     const ReplacementOutcome outcome = decideReplacementByFacts(entry, existing);
     if (outcome.logLine) run.operationLog.append(dest).append(outcome.logLine);

@@ -53,9 +53,9 @@ void writeExtraValues(InstallRun& run, RegistryKey& productKey) {
         if (v.keyPath.empty()) {
             written = writeExtraValue(productKey, v);
         } else {
-            RegistryKey other(true);
-            written = other.openPath(v.keyPath.c_str(), 0, RegistryKey::AccessReadWrite) !=
-                          RegistryKey::OpenFailed &&
+            RegistryKey other(Access::Write);
+            written = other.openPath(v.keyPath.c_str(), RegistryKey::CreateMissing,
+                                     RegistryKey::AccessReadWrite) != RegistryKey::OpenFailed &&
                       writeExtraValue(other, v);
         }
         if (!written)
@@ -97,9 +97,10 @@ void registerUninstall(InstallRun& run) {
 
     bool failed = false;
     String systemError;
-    RegistryKey key(true);
+    RegistryKey key(Access::Write);
     const String keyPath = join(kUninstallKeyPath, s.uninstallName);
-    if (key.open(LocalMachine, keyPath.c_str(), 0, RegistryKey::AccessReadWrite) == RegistryKey::OpenFailed) {
+    if (key.open(LocalMachine, keyPath.c_str(), RegistryKey::CreateMissing, RegistryKey::AccessReadWrite) ==
+        RegistryKey::OpenFailed) {
         systemError = platform::lastSystemErrorText();
         failed = true;
     } else {

@@ -27,7 +27,8 @@ bool sameFileIdentity(const platform::FileHandleInfo& a, const platform::FileHan
 platform::UniqueFileHandle writePinnedBatchFile(const String& path, const String& content) {
     if (platform::removePlainFile(path.c_str()) != 0) return {};
     uint32_t error = 0;
-    platform::UniqueFileHandle writer = platform::createNewFile(path.c_str(), true, true, 0, error);
+    platform::UniqueFileHandle writer = platform::createNewFile(
+        path.c_str(), platform::AccessReadBit | platform::AccessWriteBit, platform::ShareNothing, error);
     if (!writer) return {};
     uint32_t written = 0;
     platform::FileHandleInfo created;
@@ -52,7 +53,7 @@ platform::UniqueFileHandle writePinnedBatchFile(const String& path, const String
 platform::UniqueFileHandle createCaptureFile(const String& path) {
     if (platform::removePlainFile(path.c_str()) != 0) return {};
     uint32_t error = 0;
-    return platform::createNewFile(path.c_str(), true, false,
+    return platform::createNewFile(path.c_str(), platform::AccessReadBit,
                                    platform::ShareReadBit | platform::ShareWriteBit, error);
 }
 

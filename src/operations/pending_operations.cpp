@@ -72,7 +72,8 @@ String writeSelfRemovalBatch(const String& programPath, const String& installFol
     for (int attempt = 0; attempt < kBatchNameAttempts; ++attempt, seed = seed * 2654435761u + 1) {
         const String path = join(folder, selfRemovalBatchName(seed));
         uint32_t error = 0;
-        platform::UniqueFileHandle file = platform::createNewFile(path.c_str(), false, true, 0, error);
+        platform::UniqueFileHandle file =
+            platform::createNewFile(path.c_str(), platform::AccessWriteBit, platform::ShareNothing, error);
         if (!file) {
             if (error == platform::ErrorFileExists) continue;
             return String();
@@ -149,7 +150,8 @@ bool scheduleRenameAtRestart(const String& target, const String& source) {
     if (target.empty() || source.empty()) return false;
     File ini;
     // Read and write, created when missing, shared with nobody while it is rewritten.
-    if (ini.open(join(platform::windowsDirectory(), "wininit.ini"), 0) != FileErrorCode::Success)
+    if (ini.open(join(platform::windowsDirectory(), "wininit.ini"), File::OpenOrCreate) !=
+        FileErrorCode::Success)
         return false;
     String text;
     if (!ini.readAll(text)) return false;
@@ -158,7 +160,7 @@ bool scheduleRenameAtRestart(const String& target, const String& source) {
 }
 
 void removePendingOperations(const HashTable<String, bool>& paths, String* log) {
-    RegistryKey key(true);
+    RegistryKey key(Access::Write);
     if (key.open(LocalMachine, kSessionManagerKey, RegistryKey::ExistingOnly, RegistryKey::AccessReadWrite) ==
         RegistryKey::OpenFailed)
         return;

@@ -19,9 +19,11 @@ constexpr const char* kTempPrefix = "hvs";
 
 }  // namespace
 
-OpenedFile createFile(const char* path, bool readAccess, bool writeAccess, uint32_t shareBits,
-                      Disposition disposition, uint32_t attributes) {
-    DWORD access = (readAccess ? GENERIC_READ : 0) | (writeAccess ? GENERIC_WRITE : 0);
+static_assert(AccessReadBit == GENERIC_READ && AccessWriteBit == GENERIC_WRITE);
+static_assert(ShareReadBit == FILE_SHARE_READ && ShareWriteBit == FILE_SHARE_WRITE);
+
+OpenedFile createFile(const char* path, uint32_t accessBits, uint32_t shareBits, Disposition disposition,
+                      uint32_t attributes) {
     DWORD creation = OPEN_ALWAYS;
     switch (disposition) {
         case Disposition::OpenAlways:
@@ -37,7 +39,7 @@ OpenedFile createFile(const char* path, bool readAccess, bool writeAccess, uint3
             creation = CREATE_ALWAYS;
             break;
     }
-    HANDLE h = CreateFileA(path, access, shareBits, nullptr, creation, attributes, nullptr);
+    HANDLE h = CreateFileA(path, accessBits, shareBits, nullptr, creation, attributes, nullptr);
     OpenedFile result;
     if (h == INVALID_HANDLE_VALUE || h == nullptr) {
         result.error = GetLastError();

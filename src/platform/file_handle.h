@@ -22,8 +22,17 @@ enum FileAttributeBits : uint32_t {
 };
 constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;
 
-// Share bits, with the system's values.
+// The rights a handle is opened with, with the system's values; none of them still lets the
+// handle ask for the file's facts.
+enum FileAccessBits : uint32_t {
+    AccessNone = 0,
+    AccessReadBit = 0x80000000,
+    AccessWriteBit = 0x40000000,
+};
+
+// What others may do with the file while the handle is open, with the system's values.
 enum FileShareBits : uint32_t {
+    ShareNothing = 0,
     ShareReadBit = 0x1,
     ShareWriteBit = 0x2,
 };
@@ -60,8 +69,9 @@ struct LocalDateTime {
     int32_t second = 0;
 };
 
-OpenedFile createFile(const char* path, bool readAccess, bool writeAccess, uint32_t shareBits,
-                      Disposition disposition, uint32_t attributes);
+// `accessBits` (FileAccessBits) and `shareBits` (FileShareBits) as the system takes them.
+OpenedFile createFile(const char* path, uint32_t accessBits, uint32_t shareBits, Disposition disposition,
+                      uint32_t attributes);
 
 // `done` receives the bytes actually moved, also when the call fails.
 bool readFile(FileHandle handle, void* buffer, uint32_t count, uint32_t& done);

@@ -34,7 +34,8 @@ using ProcessHandle = void*;
 // Starts the command line (the system parses the program from it) and hands back the process
 // handle; the thread handle is closed at once. False with the system error as the last error.
 bool startProcess(const char* commandLine, const ProcessOptions& options, UniqueProcessHandle& process);
-// True when the process has ended within `milliseconds` (0xFFFFFFFF waits for ever).
+constexpr uint32_t kWaitForever = 0xFFFFFFFFu;
+// True when the process has ended within `milliseconds` (or kWaitForever).
 bool waitForProcess(ProcessHandle process, uint32_t milliseconds);
 bool processExitCode(ProcessHandle process, uint32_t& code);
 

@@ -315,12 +315,10 @@ uint32_t removePlainFile(const char* path) {
     return result;
 }
 
-UniqueFileHandle createNewFile(const char* path, bool readAccess, bool writeAccess, uint32_t shareBits,
-                               uint32_t& error) {
-    const DWORD access = (readAccess ? GENERIC_READ : 0) | (writeAccess ? GENERIC_WRITE : 0);
+UniqueFileHandle createNewFile(const char* path, uint32_t accessBits, uint32_t shareBits, uint32_t& error) {
     // Opening the reparse point itself means a link at the path counts as an existing file
     // instead of leading the creation to its target.
-    HANDLE h = CreateFileA(path, access, shareBits, nullptr, CREATE_NEW,
+    HANDLE h = CreateFileA(path, accessBits, shareBits, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         error = GetLastError();

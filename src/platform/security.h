@@ -41,12 +41,11 @@ bool ownedByProcessUser(const char* objectName, uint32_t objectType, bool& owned
 // or the file is gone, the system error otherwise.
 uint32_t removePlainFile(const char* path);
 
-// Creates a file that did not exist, with the folder's default security: fails (ErrorFileExists) when
-// anything is at the path, a link or junction included, which is never followed. `readAccess`
-// and `writeAccess` choose the handle's rights; `shareBits` (FileShareBits) what others may do
-// while it is open. Null with the system error in `error`.
-UniqueFileHandle createNewFile(const char* path, bool readAccess, bool writeAccess, uint32_t shareBits,
-                               uint32_t& error);
+// Creates a file that did not exist, with the folder's default security: fails (ErrorFileExists)
+// when anything is at the path, a link or junction included, which is never followed.
+// `accessBits` (FileAccessBits) are the handle's rights; `shareBits` (FileShareBits) what others
+// may do while it is open. Null with the system error in `error`.
+UniqueFileHandle createNewFile(const char* path, uint32_t accessBits, uint32_t shareBits, uint32_t& error);
 
 // Opens an existing file for reading without following a link, letting others only read it:
 // while the handle is open nobody can write, rename or delete it. Null on failure.

@@ -46,11 +46,12 @@ void openOwnFile(File& file) {
     String modulePath;
     const bool haveModulePath = platform::programPath(modulePath);
     if (path.empty()) path = modulePath;
-    FileErrorCode result =
-        file.open(path.c_str(), File::OpenExisting | File::NoWrite | File::ShareRead, 0x80);
+    FileErrorCode result = file.open(path.c_str(), File::OpenExisting | File::NoWrite | File::ShareRead,
+                                     File::kNormalAttributes);
     if (result != FileErrorCode::Success && haveModulePath) {
         path = modulePath;
-        result = file.open(path.c_str(), File::OpenExisting | File::NoWrite | File::ShareRead, 0x80);
+        result = file.open(path.c_str(), File::OpenExisting | File::NoWrite | File::ShareRead,
+                           File::kNormalAttributes);
     }
     if (result != FileErrorCode::Success)
         fatal("Error code 1: The installer could not open itself.\r\nFilename: %s\r\nError #%d: %s",
@@ -68,7 +69,7 @@ void InstallerMain(void* instance, const char* commandLineTail) {
     installOutOfMemoryHandler();
     platform::installSystemClock();
     platform::initializeOle();
-    platform::setPrivilege("SeTakeOwnershipPrivilege", true);
+    platform::setPrivilege("SeTakeOwnershipPrivilege", platform::PrivilegeState::Enabled);
     session.instance = instance;
     session.smallIcon = platform::loadSmallIcon(1);
 

@@ -110,6 +110,8 @@ FileErrorCode File::open(const char* name, uint32_t flags, uint32_t attributes) 
     if (!writeAccess && (share & ShareRead)) share |= ShareWrite;
     const uint32_t shareBits = ((share & ShareRead) ? platform::ShareReadBit : 0u) |
                                ((share & ShareWrite) ? platform::ShareWriteBit : 0u);
+    const uint32_t accessBits =
+        (readAccess ? platform::AccessReadBit : 0u) | (writeAccess ? platform::AccessWriteBit : 0u);
 
     uint32_t creation = flags & CreationMask;
     switch (nameMode) {
@@ -136,8 +138,7 @@ FileErrorCode File::open(const char* name, uint32_t flags, uint32_t attributes) 
     int attempts = 0;
     platform::OpenedFile opened;
     for (;;) {
-        opened =
-            platform::createFile(name_.c_str(), readAccess, writeAccess, shareBits, disposition, attributes);
+        opened = platform::createFile(name_.c_str(), accessBits, shareBits, disposition, attributes);
         if (opened.handle) break;
         if ((flags & RetryOnce) && attempts++ == 0) {
             platform::sleepMs(kRetryOnceWaitMs);

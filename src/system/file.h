@@ -17,7 +17,8 @@ class File : public ReadStream, public WriteStream {
 public:
     // Open flags. Callers combine them numerically, so the values are fixed.
     enum OpenFlags : uint32_t {
-        // Creation value (the low two bits); 0 opens or creates.
+        // Creation value (the low two bits).
+        OpenOrCreate = 0x0,  // the default, with reading, writing and sharing nothing
         OpenExisting = 0x1,
         CreateNew = 0x2,
         CreateAlways = 0x3,

@@ -199,16 +199,16 @@ bool fileModifiedTime(const String& path, DateTime& out) {
     return true;
 }
 
-void sortByModifiedTime(std::vector<String>& paths, bool newestFirst) {
+void sortByModifiedTime(std::vector<String>& paths, TimeOrder order) {
     std::vector<std::pair<DateTime, String>> stamped;
     for (const String& path : paths) {
         DateTime time;
         fileModifiedTime(path, time);
         stamped.emplace_back(time, path);
     }
-    std::stable_sort(stamped.begin(), stamped.end(), [newestFirst](const auto& a, const auto& b) {
-        const int order = a.first.compare(b.first);
-        return newestFirst ? order > 0 : order < 0;
+    std::stable_sort(stamped.begin(), stamped.end(), [order](const auto& a, const auto& b) {
+        const int comparison = a.first.compare(b.first);
+        return order == TimeOrder::NewestFirst ? comparison > 0 : comparison < 0;
     });
     paths.clear();
     for (auto& entry : stamped) paths.push_back(std::move(entry.second));
@@ -430,14 +430,14 @@ bool versionResourceString(const String& path, const char* name, String& out) {
 
 }  // namespace
 
-String fileVersion(const String& path, bool normalized) {
+String fileVersion(const String& path, VersionForm form) {
     String version;
     if (!versionResourceString(path, "FileVersion", version)) return String();
     version.replaceChar(',', '.');
     String compact;
     for (int32_t i = 0; i < version.length(); ++i)
         if (!isAsciiSpace(version[i])) compact.appendChar(version[i]);
-    if (!normalized) return compact;
+    if (form == VersionForm::AsWritten) return compact;
     compact.toUpper();
     String padded;
     for (const String& part : compact.split(".", String::SplitKeepEmpty)) {

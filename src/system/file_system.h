@@ -67,7 +67,9 @@ private:
 bool fileInfo(const String& path, FileInfo& out);
 int64_t fileSize(const String& path);
 bool fileModifiedTime(const String& path, DateTime& out);
-void sortByModifiedTime(std::vector<String>& paths, bool newestFirst);
+enum class TimeOrder { OldestFirst, NewestFirst };
+// A stable sort by last-write time.
+void sortByModifiedTime(std::vector<String>& paths, TimeOrder order);
 
 // --- attributes ---
 int32_t attributes(const char* path);
@@ -101,9 +103,12 @@ enum CopyFlags : uint32_t {
 };
 bool copyFile(const String& source, uint32_t flags, const String& target);
 
-// The "FileVersion" of a file's version resource with commas as points and no white space;
-// `normalized` pads each part to ten digits so that versions compare as texts. "" without one.
-String fileVersion(const String& path, bool normalized);
+// How fileVersion gives the version: as written, or with each part padded to ten digits so that
+// versions compare as texts.
+enum class VersionForm { AsWritten, Padded };
+// The "FileVersion" of a file's version resource with commas as points and no white space, in the
+// form asked for; "" without one.
+String fileVersion(const String& path, VersionForm form);
 String versionString(const String& path, const char* name);
 
 // One key=value entry of a profile file; an empty file name writes to WIN.INI.

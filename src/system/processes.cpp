@@ -55,7 +55,7 @@ uint32_t runProcess(const String& commandLine, uint32_t flags, const String& wor
                 platform::sleepMs(kMessageRhythmMs);
             }
         } else {
-            platform::waitForProcess(process.get(), 0xFFFFFFFFu);
+            platform::waitForProcess(process.get(), platform::kWaitForever);
         }
         uint32_t code = 0;
         if (platform::processExitCode(process.get(), code)) result = code;
@@ -64,7 +64,7 @@ uint32_t runProcess(const String& commandLine, uint32_t flags, const String& wor
 }
 
 bool shellOpen(const String& file, const String& parameters, const String& directory, const String& verb,
-               int showCommand) {
+               platform::ShowCommand showCommand) {
     if (file.empty()) {
         platform::setLastError(platform::ErrorInvalidParameter);
         return false;
@@ -88,17 +88,18 @@ String currentDirectory() {
     return platform::currentDirectory(path) ? path : String();
 }
 
-bool isAdministrator(bool defaultAnswer) {
+bool isAdministrator(UnknownRights whenUnknown) {
     bool answer = false;
-    return platform::tokenIsAdministrator(answer) ? answer : defaultAnswer;
+    if (platform::tokenIsAdministrator(answer)) return answer;
+    return whenUnknown == UnknownRights::AssumeAdministrator;
 }
 
 uint32_t takeOwnership(const String& objectName, uint32_t objectType) {
-    platform::setPrivilege("SeTakeOwnershipPrivilege", true);
-    platform::setPrivilege("SeRestorePrivilege", true);
+    platform::setPrivilege("SeTakeOwnershipPrivilege", platform::PrivilegeState::Enabled);
+    platform::setPrivilege("SeRestorePrivilege", platform::PrivilegeState::Enabled);
     const uint32_t result = platform::setOwnerToProcessUser(objectName.c_str(), objectType);
-    platform::setPrivilege("SeTakeOwnershipPrivilege", false);
-    platform::setPrivilege("SeRestorePrivilege", false);
+    platform::setPrivilege("SeTakeOwnershipPrivilege", platform::PrivilegeState::Disabled);
+    platform::setPrivilege("SeRestorePrivilege", platform::PrivilegeState::Disabled);
     platform::setLastError(result);
     return result;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/string.h"
+#include "platform/process_control.h"
 #include "platform/security.h"
 
 namespace halvorn {
@@ -36,12 +37,14 @@ uint32_t runProcess(const String& commandLine, uint32_t flags, const String& wor
 
 // An access-denied answer to the verb "open" (or none) is retried with "runas".
 bool shellOpen(const String& file, const String& parameters, const String& directory, const String& verb,
-               int showCommand);
+               platform::ShowCommand showCommand);
 
 String currentDirectory();
 
-// Never fails: `defaultAnswer` when the system cannot tell.
-bool isAdministrator(bool defaultAnswer);
+// What isAdministrator answers when the system cannot tell.
+enum class UnknownRights { AssumeAdministrator, AssumeNotAdministrator };
+// Never fails: the answer `whenUnknown` names when the system cannot tell.
+bool isAdministrator(UnknownRights whenUnknown);
 
 // With the take-ownership and restore privileges enabled for the call; the system error or 0.
 uint32_t takeOwnership(const String& objectName, uint32_t objectType = platform::SecurityObjectFile);

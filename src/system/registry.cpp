@@ -171,8 +171,8 @@ int RegistryKey::openSub(const char* subkeyPath, uint32_t flags, uint32_t access
 }
 
 int RegistryKey::openSubForUse(const char* subkeyPath) {
-    return writable_ ? openSub(subkeyPath, 0, AccessReadWrite)
-                     : openSub(subkeyPath, ExistingOnly, AccessRead);
+    return writable() ? openSub(subkeyPath, CreateMissing, AccessReadWrite)
+                      : openSub(subkeyPath, ExistingOnly, AccessRead);
 }
 
 int RegistryKey::openPath(const char* path, uint32_t flags, uint32_t access) {
@@ -487,8 +487,9 @@ String readPathValue(const char* path) {
 bool writePathValue(const char* path, const String& text) {
     String keyPath, valueName;
     splitValuePath(path, keyPath, valueName);
-    RegistryKey key(true);
-    if (key.openPath(keyPath.c_str(), 0, RegistryKey::AccessReadWrite) == RegistryKey::OpenFailed)
+    RegistryKey key(Access::Write);
+    if (key.openPath(keyPath.c_str(), RegistryKey::CreateMissing, RegistryKey::AccessReadWrite) ==
+        RegistryKey::OpenFailed)
         return false;
     return key.writeText(valueName.c_str(), text);
 }

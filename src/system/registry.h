@@ -42,6 +42,10 @@ struct RegistryValue {
     bool toBool() const;
 };
 
+// What a RegistryKey is for. A key for writing opens the subkeys it uses for writing and creates
+// them when missing (openSubForUse); a key for reading opens only existing ones.
+enum class Access { Read, Write };
+
 class RegistryKey {
 public:
     enum AccessMask : uint32_t {
@@ -50,6 +54,7 @@ public:
         AccessReadWriteDelete = 0x3000F,
     };
     enum OpenFlags : uint32_t {
+        CreateMissing = 0x0,  // the default: a missing key is created
         ShowErrors = 0x10,    // a failure shows the system's text as a "Registry Error" (error_display.h)
         ExistingOnly = 0x40,  // without it, a missing key is created
     };
@@ -72,22 +77,23 @@ public:
     // Results of open.
     enum OpenResult : int { OpenFailed = 0, OpenedExisting = 1, CreatedNew = 2 };
 
-    explicit RegistryKey(bool writable = false) : writable_(writable) {}
+    explicit RegistryKey(Access access = Access::Read) : access_(access) {}
     ~RegistryKey() { closeAll(); }
     RegistryKey(const RegistryKey&) = delete;
     RegistryKey& operator=(const RegistryKey&) = delete;
 
-    int open(uint32_t root, const char* subkeyPath, uint32_t flags = 0, uint32_t access = AccessReadWrite);
-    int openSub(const char* subkeyPath, uint32_t flags = 0, uint32_t access = AccessReadWrite);
+    int open(uint32_t root, const char* subkeyPath, uint32_t flags = CreateMissing,
+             uint32_t access = AccessReadWrite);
+    int openSub(const char* subkeyPath, uint32_t flags = CreateMissing, uint32_t access = AccessReadWrite);
     int openSubForUse(const char* subkeyPath);
     // `path` starts with "\HKLM\", "\HKCU\" ... (any case); anything else fails with ErrorBadPathName.
-    int openPath(const char* path, uint32_t flags = 0, uint32_t access = AccessReadWrite);
+    int openPath(const char* path, uint32_t flags = CreateMissing, uint32_t access = AccessReadWrite);
     void close();
     void closeAll();
 
     bool isOpen() const { return static_cast<bool>(key_); }
-    bool writable() const { return writable_; }
-    void setWritable(bool writable) { writable_ = writable; }
+    bool writable() const { return access_ == Access::Write; }
+    void setAccess(Access access) { access_ = access; }
     const String& path() const { return path_; }
     int depth() const { return static_cast<int>(parents_.size()); }
 
@@ -129,7 +135,7 @@ private:
     bool writeRaw(const char* name, uint32_t type, const void* data, uint32_t size);
     bool failNotOpen();
 
-    bool writable_ = false;
+    Access access_ = Access::Read;
     // The current key; the keys it was opened below wait in `parents_`, the nearest last.
     platform::UniqueRegistryKey key_;
     String path_;

@@ -177,9 +177,9 @@ String fallback(SpecialFolder kind) {
 
 }  // namespace
 
-void setSpecialFolderSources(bool useShell, bool useRegistry) {
-    g_useShell = useShell;
-    g_useRegistry = useRegistry;
+void setSpecialFolderSources(uint32_t sources) {
+    g_useShell = (sources & FolderFromShell) != 0;
+    g_useRegistry = (sources & FolderFromRegistry) != 0;
 }
 
 String specialFolder(SpecialFolder kind) {

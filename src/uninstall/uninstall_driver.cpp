@@ -180,7 +180,7 @@ bool uninstallProduct(Session& session, const String& productName, UninstallOutc
 
     // 22: the shell sees the shortcuts go.
     key.closeAll();
-    refreshDesktop(shortcutMode == 1);
+    refreshDesktop(shortcutMode == 1 ? DesktopOwner::AllUsers : DesktopOwner::CurrentUser);
     setProgress(session, 100);
     if (run.has(ProductFlag::Install64Bit)) revertFsRedirection(redirectionCookie);
 

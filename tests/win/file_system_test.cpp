@@ -117,10 +117,10 @@ TEST_F(FileSystemTest, ModifiedTimesSetReadAndSorted) {
     EXPECT_FALSE(setFileModifiedTime(path("none.txt"), stamp));
 
     std::vector<String> paths = {path("new.txt"), path("old.txt"), path("mid.txt")};
-    sortByModifiedTime(paths, true);
+    sortByModifiedTime(paths, TimeOrder::NewestFirst);
     EXPECT_TRUE(paths.front().endsWith("new.txt"));
     EXPECT_TRUE(paths.back().endsWith("old.txt"));
-    sortByModifiedTime(paths, false);
+    sortByModifiedTime(paths, TimeOrder::OldestFirst);
     EXPECT_TRUE(paths.front().endsWith("old.txt"));
 }
 
@@ -234,12 +234,12 @@ TEST_F(FileSystemTest, CopiesThroughTheSystemAndByReading) {
 TEST_F(FileSystemTest, VersionResourceOfTheFixture) {
     const String fixture = inProgramFolder("versioned_fixture.exe");
     ASSERT_TRUE(fileExists(fixture)) << fixture.c_str();
-    EXPECT_EQ(fileVersion(fixture, false), "5.1.2600.0");
-    EXPECT_EQ(fileVersion(fixture, true), "0000000005.0000000001.0000002600.0000000000");
+    EXPECT_EQ(fileVersion(fixture, VersionForm::AsWritten), "5.1.2600.0");
+    EXPECT_EQ(fileVersion(fixture, VersionForm::Padded), "0000000005.0000000001.0000002600.0000000000");
     EXPECT_EQ(versionString(fixture, "ProductName"), "Halvorn Fixture");
     EXPECT_EQ(versionString(fixture, "Missing"), "");
     write("plain.txt", "no resource");
-    EXPECT_EQ(fileVersion(path("plain.txt"), true), "");
+    EXPECT_EQ(fileVersion(path("plain.txt"), VersionForm::Padded), "");
 }
 
 TEST_F(FileSystemTest, IniValuesAreWrittenInProfileForm) {

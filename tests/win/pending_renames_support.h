@@ -33,7 +33,7 @@ inline std::vector<String> pendingRenames() {
 }
 
 inline bool writePendingRenames(const std::vector<String>& items) {
-    RegistryKey key(true);
+    RegistryKey key(Access::Write);
     if (key.open(LocalMachine, kSessionManager) == RegistryKey::OpenFailed) return false;
     return key.writeMultiText(kPendingValue, items);
 }
@@ -46,7 +46,7 @@ public:
             writePendingRenames(items_);
             return;
         }
-        RegistryKey key(true);
+        RegistryKey key(Access::Write);
         if (key.open(LocalMachine, kSessionManager, RegistryKey::ExistingOnly) != RegistryKey::OpenFailed)
             key.deleteValue(kPendingValue);
     }

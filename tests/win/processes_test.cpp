@@ -101,22 +101,22 @@ TEST(RunProcess, FailureToStart) {
 TEST(ShellOpen, RunsAProgramAndReportsFailures) {
     ScratchFolder dir("shell");
     const String mark = dir / "mark.txt";
-    ASSERT_TRUE(
-        shellOpen(besideTestProgram("exit_with.exe"), String("0 0 ") + quoted(mark), dir.path(), "open", 0));
+    ASSERT_TRUE(shellOpen(besideTestProgram("exit_with.exe"), String("0 0 ") + quoted(mark), dir.path(),
+                          "open", platform::ShowHidden));
     EXPECT_EQ(platform::lastError(), 0u);
     for (int i = 0; i < 200 && !test::exists(mark); ++i) platform::sleepMs(25);
     EXPECT_EQ(readWholeFile(mark), dir.path().std()) << "started in the given folder";
 
-    EXPECT_FALSE(shellOpen(dir / "missing.exe", String(), String(), String(), 0));
-    EXPECT_FALSE(shellOpen(String(), String(), String(), String(), 0));
+    EXPECT_FALSE(shellOpen(dir / "missing.exe", String(), String(), String(), platform::ShowHidden));
+    EXPECT_FALSE(shellOpen(String(), String(), String(), String(), platform::ShowHidden));
     EXPECT_EQ(platform::lastError(), platform::ErrorInvalidParameter);
 }
 
 TEST(Security, AdministratorCheckAnswersWithoutTheDefault) {
     // The prefix's user belongs to the Administrators group; the answer comes from the access
     // check, not from the fallback.
-    EXPECT_TRUE(isAdministrator(false));
-    EXPECT_TRUE(isAdministrator(true));
+    EXPECT_TRUE(isAdministrator(UnknownRights::AssumeNotAdministrator));
+    EXPECT_TRUE(isAdministrator(UnknownRights::AssumeAdministrator));
 }
 
 TEST(Security, OwnershipAndEveryoneFullAccess) {

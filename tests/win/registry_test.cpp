@@ -32,7 +32,7 @@ protected:
 };
 
 TEST_F(RegistryTest, OpenResultsAndTheKeyStack) {
-    RegistryKey key(true);
+    RegistryKey key(Access::Write);
     EXPECT_EQ(key.open(CurrentUser, sub("a").c_str(), RegistryKey::ExistingOnly), 0);
     EXPECT_EQ(platform::lastError(), platform::ErrorFileNotFound);
     EXPECT_EQ(key.open(CurrentUser, sub("a").c_str()), 2);
@@ -95,7 +95,7 @@ TEST_F(RegistryTest, OpenPathTakesOnlyTheBackslashPrefixes) {
 }
 
 TEST_F(RegistryTest, TypedValuesDefaultsAndDropIfEmpty) {
-    RegistryKey key(true);
+    RegistryKey key(Access::Write);
     ASSERT_EQ(key.open(CurrentUser, base_.c_str()), 2);
     EXPECT_TRUE(key.writeText("Text", "hello"));
     EXPECT_EQ(key.readText("Text", "d"), "hello");
@@ -144,7 +144,7 @@ TEST_F(RegistryTest, TypedValuesDefaultsAndDropIfEmpty) {
 }
 
 TEST_F(RegistryTest, MultiTextRoundTripWithQuotes) {
-    RegistryKey key(true);
+    RegistryKey key(Access::Write);
     ASSERT_EQ(key.open(CurrentUser, base_.c_str()), 2);
     const std::vector<String> items = {"first", "with space", "C:\\path\\x"};
     EXPECT_TRUE(key.writeMultiText("Plain", items));
@@ -164,7 +164,7 @@ TEST_F(RegistryTest, MultiTextRoundTripWithQuotes) {
 }
 
 TEST_F(RegistryTest, DeleteSubkeyRemovesTreesAndRespectsOnlyIfEmpty) {
-    RegistryKey key(true);
+    RegistryKey key(Access::Write);
     ASSERT_EQ(key.open(CurrentUser, base_.c_str()), 2);
     ASSERT_EQ(key.openSub("tree\\one\\two\\three"), 2);
     key.writeText("Deep", "x");
@@ -204,7 +204,7 @@ TEST_F(RegistryTest, PathValues) {
 }
 
 TEST_F(RegistryTest, MissingRequiredValueEndsTheProgramWithItsMessage) {
-    RegistryKey key(true);
+    RegistryKey key(Access::Write);
     ASSERT_EQ(key.open(CurrentUser, base_.c_str()), 2);
     String self;
     ASSERT_TRUE(platform::programPath(self));

@@ -48,7 +48,7 @@ const FolderCase kFolders[] = {
 
 class SpecialFolderSources : public ::testing::Test {
 protected:
-    void TearDown() override { setSpecialFolderSources(true, true); }
+    void TearDown() override { setSpecialFolderSources(FolderFromShell | FolderFromRegistry); }
 };
 
 TEST(SystemInfo, VersionRecordAndNameOfThisSystem) {
@@ -56,7 +56,7 @@ TEST(SystemInfo, VersionRecordAndNameOfThisSystem) {
     EXPECT_EQ(&v, &platform::versionInfo());  // filled once
     EXPECT_EQ(v.platform, VersionRecord::WindowsNT);
     EXPECT_GE(v.major, 5u);
-    const String full = platform::osName(0);
+    const String full = platform::osName();
     EXPECT_EQ(full, osNameOf(v, 0));
     EXPECT_TRUE(full.startsWith("Windows ")) << full.c_str();
     EXPECT_FALSE(isAsciiSpace(lastChar(full.c_str())));
@@ -66,7 +66,7 @@ TEST(SystemInfo, VersionRecordAndNameOfThisSystem) {
         v.major, v.minor, v.build, v.productKind, v.suiteMask, v.edition, v.is64Bit ? 1 : 0,
         v.servicePack.c_str());
     std::printf("[ system   ] osName(0) = %s\n[ system   ] osName(3) = %s\n[ system   ] osFamily = %u\n",
-                full.c_str(), platform::osName(3).c_str(), osFamily());
+                full.c_str(), platform::osName(OsNameNoServicePack | OsNameShort).c_str(), osFamily());
 }
 
 TEST(SystemInfo, SixtyFourBitDecision) {
@@ -116,8 +116,8 @@ TEST(SystemInfo, FirstCommandToken) {
 TEST(SystemInfo, ShellNotificationsReachTheShell) {
     EXPECT_TRUE(notifyAssociationsChanged());
     EXPECT_TRUE(notifyFolderUpdated(platform::tempDirectory().c_str()));
-    EXPECT_TRUE(refreshDesktop(false));
-    EXPECT_TRUE(refreshDesktop(true));
+    EXPECT_TRUE(refreshDesktop(DesktopOwner::CurrentUser));
+    EXPECT_TRUE(refreshDesktop(DesktopOwner::AllUsers));
 }
 
 TEST_F(SpecialFolderSources, EachFolderIsWhatTheShellReports) {
@@ -141,7 +141,7 @@ TEST_F(SpecialFolderSources, EachFolderIsWhatTheShellReports) {
 }
 
 TEST_F(SpecialFolderSources, RegistryStepWhenTheShellHasNothing) {
-    setSpecialFolderSources(false, true);
+    setSpecialFolderSources(FolderFromRegistry);
     const char* shellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
     RegistryKey user;
     ASSERT_NE(user.open(CurrentUser, shellFolders, RegistryKey::ExistingOnly, RegistryKey::AccessRead), 0);
@@ -166,7 +166,7 @@ TEST_F(SpecialFolderSources, RegistryStepWhenTheShellHasNothing) {
 
     // Wine's prefix has no DevicePath value: give it one for the moment, then take it away again.
     if (!machine.valueExists("DevicePath")) {
-        RegistryKey writable(true);
+        RegistryKey writable(Access::Write);
         ASSERT_NE(writable.open(LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion",
                                 RegistryKey::ExistingOnly),
                   0);
@@ -179,7 +179,7 @@ TEST_F(SpecialFolderSources, RegistryStepWhenTheShellHasNothing) {
 }
 
 TEST_F(SpecialFolderSources, FallbacksWithNeitherShellNorRegistry) {
-    setSpecialFolderSources(false, false);
+    setSpecialFolderSources(FolderFallbackOnly);
     const String windows = platform::windowsDirectory();
     struct Case {
         SpecialFolder kind;

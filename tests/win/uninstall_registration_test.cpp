@@ -300,13 +300,13 @@ class SharedCountsTest : public UninstallRegistrationTest {
 protected:
     void SetUp() override {
         UninstallRegistrationTest::SetUp();
-        RegistryKey key(true);
+        RegistryKey key(Access::Write);
         createdKey_ = key.open(LocalMachine, kSharedDllsKeyPath) == RegistryKey::CreatedNew;
         a_ = scratch_ / "a.dll";
         b_ = scratch_ / "b.tlb";
     }
     void TearDown() override {
-        RegistryKey key(true);
+        RegistryKey key(Access::Write);
         if (key.open(LocalMachine, kSharedDllsKeyPath, RegistryKey::ExistingOnly) !=
             RegistryKey::OpenFailed) {
             key.deleteValue(a_.c_str());
@@ -351,7 +351,7 @@ TEST_F(SharedCountsTest, ReinstallKeepsCountsOtherRunsRaiseThem) {
 
     // Another product's count survives a reinstall of this one.
     {
-        RegistryKey key(true);
+        RegistryKey key(Access::Write);
         key.open(LocalMachine, kSharedDllsKeyPath, RegistryKey::ExistingOnly);
         key.writeInt(b_.c_str(), 5);
     }
