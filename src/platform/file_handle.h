@@ -18,6 +18,7 @@ using FileHandle = void*;
 // The system's file attribute bits we look at or pass.
 enum FileAttributeBits : uint32_t {
     AttributeReadOnly = 0x1,
+    AttributeDirectory = 0x10,
     AttributeNormal = 0x80,
 };
 constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;

@@ -33,4 +33,11 @@ enum SystemError : uint32_t {
 uint32_t lastError();
 void setLastError(uint32_t error);
 
+// Leaves `error` as the last error and returns false: the failure path of the many functions that
+// report by result.
+inline bool failWith(uint32_t error) {
+    setLastError(error);
+    return false;
+}
+
 }  // namespace halvorn::platform

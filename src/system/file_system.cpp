@@ -1,8 +1,9 @@
-// File-system operations: names, folders, listings, attributes, disks, whole files and copies.
+// File-system operations on names, folders and whole paths: unique and short names, the program's
+// own folder, folders and folder trees, listings and the facts and attributes of files, disk space,
+// and copies.
 #include "system/file_system.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -14,16 +15,6 @@
 
 namespace halvorn {
 namespace {
-
-constexpr uint32_t kAttributeDirectory = 0x10;
-// The open flags of File as the operations here use them.
-constexpr uint32_t kOpenForReading = File::OpenExisting | File::NoWrite | File::ShareRead;      // 0x111
-constexpr uint32_t kOpenForStamping = File::OpenExisting | File::ShareRead | File::ShareWrite;  // 0x301
-
-bool failWith(uint32_t error) {
-    platform::setLastError(error);
-    return false;
-}
 
 DateTime localTimeOf(uint64_t fileTime) {
     DateTime out;
@@ -39,7 +30,12 @@ String driveRoot(char letter) {
     return String::formatted("%c:\\", letter);
 }
 
+// Reading a whole file that others may read too.
+constexpr uint32_t kOpenForReading = File::OpenExisting | File::NoWrite | File::ShareRead;  // 0x111
+
 }  // namespace
+
+// --- names and folders ---
 
 bool makeUnique(String& path) {
     bool changed = false;
@@ -80,8 +76,6 @@ String inProgramFolder(const char* name) {
     return join(programFolder(), String(name ? name : ""));
 }
 
-// --- folders ---
-
 bool folderExists(const String& path) {
     if (path.isBlank()) return false;
     String previous;
@@ -94,7 +88,7 @@ bool folderExists(const String& path) {
 }
 
 bool createFolder(const String& path) {
-    if (path.isBlank()) return failWith(platform::ErrorInvalidParameter);
+    if (path.isBlank()) return platform::failWith(platform::ErrorInvalidParameter);
     String folder = path;
     if (folder.length() > 3) folder.removeTrailing('\\');
     if (folderExists(folder)) return true;
@@ -103,7 +97,7 @@ bool createFolder(const String& path) {
     platform::createDirectory(folder.c_str());
     const uint32_t error = platform::lastError();
     if (folderExists(folder)) return true;
-    return failWith(error);
+    return platform::failWith(error);
 }
 
 bool createParentFolder(const String& path) {
@@ -111,7 +105,7 @@ bool createParentFolder(const String& path) {
 }
 
 bool removeFolder(const String& path) {
-    if (path.length() <= 3) return failWith(platform::ErrorAccessDenied);
+    if (path.length() <= 3) return platform::failWith(platform::ErrorAccessDenied);
     String folder = path;
     folder.removeTrailing('\\');
     return platform::removeDirectory(folder.c_str());
@@ -125,7 +119,7 @@ bool deleteFolderTree(const String& path, const TreeFileDeleter& deleteOne) {
     String folder = path;
     folder.trim();
     if (folder.length() <= 3 || samePath(folder, platform::windowsDirectory()))
-        return failWith(platform::ErrorAccessDenied);
+        return platform::failWith(platform::ErrorAccessDenied);
     bool ok = true;
     uint32_t lastFailure = 0;
     FolderReader reader;
@@ -151,7 +145,7 @@ bool setCurrentFolder(const String& path) {
     return platform::setCurrentDirectory(path.c_str());
 }
 
-// --- listing ---
+// --- listing and file facts ---
 
 bool FolderReader::deliver(const platform::FindEntry& entry, FileInfo& out) {
     if (entry.name == "." || entry.name == ".." || entry.name.findAny("/\"<>|*?:;") >= 0) return false;
@@ -223,7 +217,7 @@ int32_t attributes(const char* path) {
 }
 
 bool setAttributes(const String& path, uint32_t bits) {
-    if (path.isBlank()) return failWith(platform::ErrorInvalidParameter);
+    if (path.isBlank()) return platform::failWith(platform::ErrorInvalidParameter);
     return platform::setFileAttributes(path.c_str(), bits);
 }
 
@@ -252,7 +246,7 @@ bool isReadOnly(const String& path) {
 
 bool diskSpace(const String& path, int64_t& freeBytes, int64_t& totalBytes) {
     const char letter = driveLetter(path);
-    if (!letter) return failWith(platform::ErrorInvalidParameter);
+    if (!letter) return platform::failWith(platform::ErrorInvalidParameter);
     const String root = driveRoot(letter);
     uint64_t freeEx = 0, totalEx = 0;
     if (platform::diskFreeSpaceEx(root.c_str(), freeEx, totalEx)) {
@@ -283,83 +277,7 @@ int64_t clusterSize(const String& path) {
     return int64_t{sectors} * bytes;
 }
 
-// --- files ---
-
-FileErrorCode readWholeFile(const String& path, String& out) {
-    out.clear();
-    if (path.isBlank()) return FileErrorCode::InvalidName;
-    File file;
-    const FileErrorCode opened = file.open(path, kOpenForReading);
-    if (opened != FileErrorCode::Success) return opened;
-    const int64_t size = file.size64();
-    if (size >= (int64_t{1} << 31)) return FileErrorCode::TooLarge;
-    if (size <= 0) return FileErrorCode::Success;
-    if (!out.tryResize(static_cast<int32_t>(size))) {
-        out.clear();
-        return FileErrorCode::TooLarge;
-    }
-    if (!file.read(out.mutableData(), static_cast<int32_t>(size))) {
-        out.clear();
-        return FileErrorCode::ReadFailed;
-    }
-    return FileErrorCode::Success;
-}
-
-FileErrorCode writeWholeFile(const String& path, const void* data, int32_t length) {
-    if (path.isBlank()) return FileErrorCode::InvalidName;
-    File file;
-    const FileErrorCode opened = file.open(path, File::CreateAlways);
-    if (opened != FileErrorCode::Success) return opened;
-    if (data && length > 0 && !file.write(data, length)) return FileErrorCode::WriteFailed;
-    return FileErrorCode::Success;
-}
-
-FileErrorCode writeWholeFile(const String& path, const String& data) {
-    return writeWholeFile(path, data.data(), data.length());
-}
-
-String newTempFileName(const String& folder, const String& ext) {
-    String path;
-    const String directory = folder.empty() ? platform::tempDirectory() : folder;
-    if (!platform::createTempFile(directory.c_str(), path)) return String();
-    if (ext.empty()) return path;
-    const String renamed = changeExtension(path, ext);
-    if (!platform::systemMoveFile(path.c_str(), renamed.c_str())) {
-        const uint32_t error = platform::lastError();
-        platform::systemDeleteFile(path.c_str());
-        platform::setLastError(error);
-        return String();
-    }
-    return renamed;
-}
-
-bool writeTempFile(const void* data, int32_t length, String& path) {
-    File file;
-    if (file.open(nullptr, File::TempInTempDir) != FileErrorCode::Success) return false;
-    path = file.name();
-    return length <= 0 || file.write(data, length);
-}
-
-bool fileContentEquals(const String& path, const void* data, int32_t length) {
-    File file;
-    if (file.open(path, kOpenForReading) != FileErrorCode::Success) return false;
-    if (file.size64() != length) return false;
-    const auto* expected = static_cast<const char*>(data);
-    char piece[4096];
-    for (int32_t done = 0; done < length;) {
-        const int32_t n = std::min<int32_t>(sizeof piece, length - done);
-        if (!file.read(piece, n) || std::memcmp(piece, expected + done, static_cast<size_t>(n)) != 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-bool setFileModifiedTime(const String& path, const DateTime& time) {
-    File file;
-    if (file.open(path, kOpenForStamping) != FileErrorCode::Success) return false;
-    return file.setModifiedTime(time);
-}
+// --- copies ---
 
 namespace {
 
@@ -369,7 +287,8 @@ bool copyByReading(const String& source, const String& target, bool failIfExists
     File in;
     File out;
     if (in.open(source, kOpenForReading) != FileErrorCode::Success) return false;
-    if (out.open(target, failIfExists ? File::CreateNew : 0u) != FileErrorCode::Success) return false;
+    if (out.open(target, failIfExists ? File::CreateNew : File::OpenOrCreate) != FileErrorCode::Success)
+        return false;
     constexpr int32_t kPiece = 65536;
     std::vector<char> buffer(kPiece);
     int64_t remaining = in.size64();
@@ -384,7 +303,7 @@ bool copyByReading(const String& source, const String& target, bool failIfExists
 }  // namespace
 
 bool copyFile(const String& source, uint32_t flags, const String& target) {
-    if (source.isBlank() || target.isBlank()) return failWith(platform::ErrorInvalidParameter);
+    if (source.isBlank() || target.isBlank()) return platform::failWith(platform::ErrorInvalidParameter);
     platform::setLastError(0);
     String destination = target;
     if (flags & CopyIntoFolder) destination = join(destination, fileNamePart(source));
@@ -402,59 +321,6 @@ bool copyFile(const String& source, uint32_t flags, const String& target) {
         platform::sleepMs(100);
         platform::setLastError(error);
     }
-}
-
-namespace {
-
-// A string of the version resource in its first translation (US English, code page 1252 without
-// one); false when there is none.
-bool versionResourceString(const String& path, const char* name, String& out) {
-    String resource;
-    if (!platform::fileVersionResource(path.c_str(), resource)) return false;
-    String translation("040904E4");
-    const void* data = nullptr;
-    uint32_t size = 0;
-    if (platform::queryVersionValue(resource, "\\VarFileInfo\\Translation", data, size) && size >= 4) {
-        const auto* words = static_cast<const uint8_t*>(data);
-        const uint32_t language = words[0] | (words[1] << 8);
-        const uint32_t codePage = words[2] | (words[3] << 8);
-        translation = String::formatted("%04X%04X", language, codePage);
-    }
-    const String block = String("\\StringFileInfo\\") + translation + "\\" + name;
-    if (!platform::queryVersionValue(resource, block.c_str(), data, size)) return false;
-    out.assign(static_cast<const char*>(data), static_cast<int32_t>(size));
-    const int32_t zero = out.find('\0');
-    if (zero >= 0) out.truncateAt(zero);
-    return true;
-}
-
-}  // namespace
-
-String fileVersion(const String& path, VersionForm form) {
-    String version;
-    if (!versionResourceString(path, "FileVersion", version)) return String();
-    version.replaceChar(',', '.');
-    String compact;
-    for (int32_t i = 0; i < version.length(); ++i)
-        if (!isAsciiSpace(version[i])) compact.appendChar(version[i]);
-    if (form == VersionForm::AsWritten) return compact;
-    compact.toUpper();
-    String padded;
-    for (const String& part : compact.split(".", String::SplitKeepEmpty)) {
-        if (!padded.empty()) padded.appendChar('.');
-        for (int32_t i = part.length(); i < 10; ++i) padded.appendChar('0');
-        padded.append(part);
-    }
-    return padded;
-}
-
-String versionString(const String& path, const char* name) {
-    String value;
-    return versionResourceString(path, name, value) ? value : String();
-}
-
-bool writeIniValue(const char* section, const char* key, const char* value, const char* file) {
-    return platform::writeProfileString(section, key, value, file && *file ? file : "WIN.INI");
 }
 
 }  // namespace halvorn

@@ -134,6 +134,9 @@ private:
     bool readRaw(const char* name, uint32_t& type, String& data, uint32_t flags);
     bool writeRaw(const char* name, uint32_t type, const void* data, uint32_t size);
     bool failNotOpen();
+    // The "Registry Error" box for the last error, when `flags` ask for it (ShowErrors or
+    // DeleteShowErrors) and the system has a text for it; the last error stays as it was.
+    static void showLastError(uint32_t flags);
 
     Access access_ = Access::Read;
     // The current key; the keys it was opened below wait in `parents_`, the nearest last.
