@@ -7,15 +7,16 @@
 namespace halvorn::platform {
 
 // `Traits::close(void*)` releases a handle that is not null. Functions that only use a handle take
-// it borrowed, as the raw value `get()` gives.
+// it borrowed, as the raw value `get()` gives. The releasing members are always inlined, so an
+// owner costs the stub no more than the close it replaces.
 template <typename Traits>
 class UniqueHandle {
 public:
     UniqueHandle() = default;
     explicit UniqueHandle(void* handle) : handle_(handle) {}
-    ~UniqueHandle() { reset(); }
+    [[gnu::always_inline]] ~UniqueHandle() { reset(); }
     UniqueHandle(UniqueHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+    [[gnu::always_inline]] UniqueHandle& operator=(UniqueHandle&& other) noexcept {
         if (this != &other) reset(std::exchange(other.handle_, nullptr));
         return *this;
     }
@@ -26,7 +27,7 @@ public:
     explicit operator bool() const { return handle_ != nullptr; }
     // Releases what is held now (where the order of releases matters, e.g. before deleting the
     // file) and holds `handle` instead.
-    void reset(void* handle = nullptr) {
+    [[gnu::always_inline]] void reset(void* handle = nullptr) {
         if (void* old = std::exchange(handle_, handle)) Traits::close(old);
     }
 
