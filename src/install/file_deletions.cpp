@@ -61,7 +61,7 @@ void deleteMatched(InstallRun& run, const FileDeletion& record, const String& pa
         run.operationLog.appendFormat("Deleted file: %s\r\n", path.c_str());
         return;
     }
-    const String reason = lastSystemErrorText();
+    const String reason = platform::lastSystemErrorText();
     if ((record.flags & DeleteAtRestart) == 0) {
         run.operationLog.appendFormat("Failed to delete file '%s': %s\r\n\r\n", path.c_str(), reason.c_str());
         return;
@@ -72,7 +72,7 @@ void deleteMatched(InstallRun& run, const FileDeletion& record, const String& pa
         run.settings().productFlags |= flagBit(ProductFlag::RestartNeeded);
     else
         run.errorLog.appendFormat("Failed to register '%s' for deletion: %s\r\n\r\n", path.c_str(),
-                                  lastSystemErrorText().c_str());
+                                  platform::lastSystemErrorText().c_str());
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ void grantFolderRights(const String& folder, uint64_t productFlags, String& oper
         operationLog.append("OK\r\n");
     else
         operationLog.appendFormat("FAILED code %d: %s\r\n\r\n", static_cast<int>(code),
-                                  systemErrorText(code).c_str());
+                                  platform::systemErrorText(code).c_str());
 }
 
 }  // namespace halvorn

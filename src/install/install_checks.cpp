@@ -7,6 +7,7 @@
 #include "format/registration.h"
 #include "install/archive.h"
 #include "operations/product_windows.h"
+#include "platform/drives.h"
 #include "platform/file_system.h"
 #include "platform/system_paths.h"
 #include "startup/variables.h"
@@ -100,14 +101,16 @@ void checkSystem(InstallRun& run) {
         ExitInstaller(run.session, 1);
     }
     if ((s.excludedSystems & osFamily()) != 0) {
-        errorBox(run.session, fillMessage(LanguageString(run.session, 61), {osName(3)}));
+        errorBox(run.session, fillMessage(LanguageString(run.session, 61),
+                                          {platform::osName(OsNameNoServicePack | OsNameShort)}));
         ExitInstaller(run.session, 1);
     }
-    if (s.adminRequirement == 1 && !isAdministrator(true)) {
+    if (s.adminRequirement == 1 && !isAdministrator(UnknownRights::AssumeAdministrator)) {
         errorBox(run.session, LanguageString(run.session, 77));
         ExitInstaller(run.session, 1);
     }
-    if ((s.adminRequirement == 2 || s.adminRequirement == 3) && !isAdministrator(true)) {
+    if ((s.adminRequirement == 2 || s.adminRequirement == 3) &&
+        !isAdministrator(UnknownRights::AssumeAdministrator)) {
         if (!askOkCancel(run.session, LanguageString(run.session, 78), LanguageString(run.session, 20)))
             ExitInstaller(run.session, 1);
     }
@@ -201,11 +204,12 @@ bool acceptDirectory(InstallRun& run) {
         return false;
     }
     const char letter = driveLetter(dir);
-    if (letter != 0 && !driveExists(dir)) {
+    if (letter != 0 && !platform::driveExists(dir)) {
         errorBox(run.session, fillMessage(LanguageString(run.session, 16), {String(&letter, 1)}));
         return false;
     }
-    if (s.has(ProductFlag::NoNetworkInstallDir) && (dir.startsWith("\\\\") || isNetworkDrive(dir))) {
+    if (s.has(ProductFlag::NoNetworkInstallDir) &&
+        (dir.startsWith("\\\\") || platform::isNetworkDrive(dir))) {
         errorBox(run.session, LanguageString(run.session, 66));
         return false;
     }
@@ -218,7 +222,8 @@ bool acceptDirectory(InstallRun& run) {
         errorBox(run.session, fillMessage(LanguageString(run.session, 18), {programFiles}));
         return false;
     }
-    if (s.has(ProductFlag::NoRemovableInstallDir) && (driveKind(dir) & (DriveRemovable | DriveCdRom)) != 0) {
+    if (s.has(ProductFlag::NoRemovableInstallDir) &&
+        (platform::driveKind(dir) & (platform::DriveRemovable | platform::DriveCdRom)) != 0) {
         errorBox(run.session, badPath);
         return false;
     }
@@ -242,7 +247,7 @@ bool acceptDirectory(InstallRun& run) {
     if (!exists && !createFolder(dir)) {
         const uint32_t error = platform::lastError();
         String text = LanguageString(run.session, 25);
-        text.append("\r\n").append(dir).append("\r\n\r\n").append(systemErrorText(error));
+        text.append("\r\n").append(dir).append("\r\n\r\n").append(platform::systemErrorText(error));
         errorBox(run.session, text);
         return false;
     }

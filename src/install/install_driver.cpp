@@ -14,6 +14,7 @@
 #include "install/uninstall_registration.h"
 #include "operations/batch_runner.h"
 #include "platform/crash_handler.h"
+#include "platform/drives.h"
 #include "startup/payload.h"
 #include "startup/script_reader.h"
 #include "startup/session.h"
@@ -80,7 +81,7 @@ void runInstallation(Session& session) {
         run.requiredSpaceKnown = true;
     }
     if (s.has(ProductFlag::NoUninstallOnRemovable) &&
-        (driveKind(run.installDir()) & (DriveRemovable | DriveCdRom)) != 0)
+        (platform::driveKind(run.installDir()) & (platform::DriveRemovable | platform::DriveCdRom)) != 0)
         s.productFlags &= ~flagBit(ProductFlag::UninstallSupport);
     grantFolderRights(run.installDir(), s.productFlags, run.operationLog);
 
@@ -138,7 +139,7 @@ void runInstallation(Session& session) {
                    s.has(ProductFlag::HidePostInstallBatch), "Post-Installation Batch");
 
     // 28: the desktop shows the new shortcuts.
-    refreshDesktop(s.shortcutMode == 1);
+    refreshDesktop(s.shortcutMode == 1 ? DesktopOwner::AllUsers : DesktopOwner::CurrentUser);
     waitStep(run);
 
     // 29-30: the log and how the run ended.

@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kAppendAttempts = 100;
 constexpr uint32_t kAppendPauseMs = 10;
-constexpr int kShowNormal = 1;
 
 }  // namespace
 
@@ -77,7 +76,7 @@ void writeInstallLog(InstallRun& run, LogOccasion occasion, String errors) {
         facts.installDir = run.installDir();
         facts.displayVersion = s.displayVersion;
         facts.previousVersion = run.previousVersion;
-        facts.osName = osName(0);
+        facts.osName = platform::osName();
         // A log that cannot be written is not reported; there is only nothing to open.
         if (!appendToFile(path, installLogSection(facts, run.operationLog, errors))) offerView = false;
     }
@@ -85,12 +84,12 @@ void writeInstallLog(InstallRun& run, LogOccasion occasion, String errors) {
 }
 
 void reportFailure(InstallRun& run, int messageId, const String& path) {
-    run.errorLog.append(failureReport(LanguageString(run.session, messageId), path, lastSystemErrorText()));
+    run.errorLog.append(failureReport(LanguageString(run.session, messageId), path, platform::lastSystemErrorText()));
 }
 
 void viewInstallLog(InstallRun& run) {
     const String path = installLogPath(run);
-    if (shellOpen(path, String(), programFolder(), String(), kShowNormal)) return;
+    if (shellOpen(path, String(), programFolder(), String(), platform::ShowNormal)) return;
     runProcess(String("notepad.exe \"") + path + "\"", 0);
 }
 

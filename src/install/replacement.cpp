@@ -6,6 +6,7 @@
 #include "install/install_log_rules.h"
 #include "install/replacement_rules.h"
 #include "operations/pending_operations.h"
+#include "platform/drives.h"
 #include "platform/file_handle.h"
 #include "platform/system_paths.h"
 #include "startup/payload.h"
@@ -59,7 +60,7 @@ ReplacementDecision decideReplacement(InstallRun& run, const ArchiveEntry& entry
             existing.stamp = stampOf(info.lastWriteTime);
         }
         if (existing.exists && replacementReadsVersion(entry.kind, entry.text))
-            existing.version = fileVersion(dest, true);
+            existing.version = fileVersion(dest, VersionForm::Padded);
     }
     const ReplacementOutcome outcome = decideReplacementByFacts(entry, existing);
     if (outcome.logLine) run.operationLog.append(dest).append(outcome.logLine);
@@ -114,11 +115,11 @@ bool writeInstalledFile(InstallRun& run, const String& path, const void* data, i
     bool tryRestart = existedBefore || run.has(ProductFlag::ReplaceNewFilesAtRestart);
     // A path without a drive letter (a network path) has no drive to test: it counts as present.
     const char letter = driveLetter(path);
-    if (letter != 0 && !driveExists(path)) {
+    if (letter != 0 && !platform::driveExists(path)) {
         report.appendFormat("Drive %c: is not present.\r\n", letter);
         tryRestart = false;
     } else {
-        const String text = systemErrorText(error);
+        const String text = platform::systemErrorText(error);
         if (!text.empty()) report.append(text).append("\r\n\r\n");
     }
     if (tryRestart) {
@@ -127,7 +128,7 @@ bool writeInstalledFile(InstallRun& run, const String& path, const void* data, i
             report.appendFormat(
                 "Failed to register '%s' for replacement because no temporary file could be "
                 "created.\r\n%s\r\n\r\n",
-                path.c_str(), lastSystemErrorText().c_str());
+                path.c_str(), platform::lastSystemErrorText().c_str());
         } else {
             tempPath = shortPath(tempPath);
             platform::setLastError(0);
@@ -141,7 +142,7 @@ bool writeInstalledFile(InstallRun& run, const String& path, const void* data, i
             } else {
                 report.appendFormat(
                     "Failed to register '%s' for replacement with temporary file '%s'\r\n%s\r\n\r\n",
-                    path.c_str(), tempPath.c_str(), lastSystemErrorText().c_str());
+                    path.c_str(), tempPath.c_str(), platform::lastSystemErrorText().c_str());
                 deleteFile(tempPath, 0);
             }
         }

@@ -12,7 +12,7 @@ void updateSharedCounts(InstallRun& run) {
     // With nothing to count the key is not needed, so a system without one reports nothing.
     const bool takeBack = run.reinstalling && !run.sharedFilesText.empty();
     if (run.sharedFiles.empty() && !takeBack) return;
-    RegistryKey key(true);
+    RegistryKey key(Access::Write);
     if (key.open(LocalMachine, kSharedDllsKeyPath, RegistryKey::ExistingOnly, RegistryKey::AccessReadWrite) ==
         RegistryKey::OpenFailed) {
         run.errorLog.append("Registry error: unable to increment shared file reference counts.\r\n\r\n");

@@ -54,14 +54,14 @@ void writeExtraValues(InstallRun& run, RegistryKey& productKey) {
         if (v.keyPath.empty()) {
             written = writeExtraValue(productKey, v);
         } else {
-            RegistryKey other(true);
-            written = other.openPath(v.keyPath.c_str(), 0, RegistryKey::AccessReadWrite) !=
-                          RegistryKey::OpenFailed &&
+            RegistryKey other(Access::Write);
+            written = other.openPath(v.keyPath.c_str(), RegistryKey::CreateMissing,
+                                     RegistryKey::AccessReadWrite) != RegistryKey::OpenFailed &&
                       writeExtraValue(other, v);
         }
         if (!written)
             run.errorLog.appendFormat("Failed to save data in registry key \"%s\": %s\r\n",
-                                      record.valueName.c_str(), lastSystemErrorText().c_str());
+                                      record.valueName.c_str(), platform::lastSystemErrorText().c_str());
     }
 }
 
@@ -98,10 +98,11 @@ void registerUninstall(InstallRun& run) {
 
     bool failed = false;
     String systemError;
-    RegistryKey key(true);
+    RegistryKey key(Access::Write);
     const String keyPath = join(kUninstallKeyPath, s.uninstallName);
-    if (key.open(LocalMachine, keyPath.c_str(), 0, RegistryKey::AccessReadWrite) == RegistryKey::OpenFailed) {
-        systemError = lastSystemErrorText();
+    if (key.open(LocalMachine, keyPath.c_str(), RegistryKey::CreateMissing, RegistryKey::AccessReadWrite) ==
+        RegistryKey::OpenFailed) {
+        systemError = platform::lastSystemErrorText();
         failed = true;
     } else {
         platform::setLastError(0);
@@ -109,7 +110,7 @@ void registerUninstall(InstallRun& run) {
         const String& command = plan.beforeExtras.front().text;  // "UninstallString" comes first
         for (const RegistrationValue& v : plan.beforeExtras)
             if (!writeRegistrationValue(key, v) && &v == &plan.beforeExtras.front())
-                systemError = lastSystemErrorText();
+                systemError = platform::lastSystemErrorText();
         writeExtraValues(run, key);
         for (const RegistrationValue& v : plan.afterExtras) writeRegistrationValue(key, v);
         // The uninstaller is found by this value alone; anything else read back is not enough.

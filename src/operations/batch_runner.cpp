@@ -16,16 +16,6 @@
 namespace halvorn {
 namespace {
 
-// Both handles of a run, closed on every way out.
-struct BatchFiles {
-    platform::FileHandle batch = nullptr;
-    platform::FileHandle capture = nullptr;
-    ~BatchFiles() {
-        if (batch) platform::closeFile(batch);
-        if (capture) platform::closeFile(capture);
-    }
-};
-
 bool sameFileIdentity(const platform::FileHandleInfo& a, const platform::FileHandleInfo& b) {
     return a.volumeSerial == b.volumeSerial && a.indexHigh == b.indexHigh && a.indexLow == b.indexLow;
 }
@@ -34,36 +24,36 @@ bool sameFileIdentity(const platform::FileHandleInfo& a, const platform::FileHan
 // written, renamed or deleted by anyone while the handle is open. Null when the path is taken by
 // something that is not a plain file we can delete, or when the file was exchanged between
 // writing and pinning.
-platform::FileHandle writePinnedBatchFile(const String& path, const String& content) {
-    if (platform::removePlainFile(path.c_str()) != 0) return nullptr;
+platform::UniqueFileHandle writePinnedBatchFile(const String& path, const String& content) {
+    if (platform::removePlainFile(path.c_str()) != 0) return {};
     uint32_t error = 0;
-    platform::FileHandle writer = platform::createNewFile(path.c_str(), true, true, 0, error);
-    if (!writer) return nullptr;
+    platform::UniqueFileHandle writer = platform::createNewFile(
+        path.c_str(), platform::AccessReadBit | platform::AccessWriteBit, platform::ShareNothing, error);
+    if (!writer) return {};
     uint32_t written = 0;
     platform::FileHandleInfo created;
     const bool ok =
-        platform::writeFile(writer, content.data(), static_cast<uint32_t>(content.length()), written) &&
-        written == static_cast<uint32_t>(content.length()) && platform::fileHandleInfo(writer, created);
-    platform::closeFile(writer);
+        platform::writeFile(writer.get(), content.data(), static_cast<uint32_t>(content.length()), written) &&
+        written == static_cast<uint32_t>(content.length()) && platform::fileHandleInfo(writer.get(), created);
+    writer.reset();  // the pin below shares no writing
     if (!ok) {
         platform::systemDeleteFile(path.c_str());
-        return nullptr;
+        return {};
     }
-    platform::FileHandle pinned = platform::openPinnedForReading(path.c_str());
+    platform::UniqueFileHandle pinned = platform::openPinnedForReading(path.c_str());
     platform::FileHandleInfo opened;
-    if (pinned && platform::fileHandleInfo(pinned, opened) && sameFileIdentity(created, opened))
+    if (pinned && platform::fileHandleInfo(pinned.get(), opened) && sameFileIdentity(created, opened))
         return pinned;
     // What is at the path now is not the file just written: leave it alone.
-    if (pinned) platform::closeFile(pinned);
-    return nullptr;
+    return {};
 }
 
 // Creates the capture file new and empty; the handle shares reading and writing (the interpreter
 // writes through its own handle) but not deletion, so the name keeps naming this file.
-platform::FileHandle createCaptureFile(const String& path) {
-    if (platform::removePlainFile(path.c_str()) != 0) return nullptr;
+platform::UniqueFileHandle createCaptureFile(const String& path) {
+    if (platform::removePlainFile(path.c_str()) != 0) return {};
     uint32_t error = 0;
-    return platform::createNewFile(path.c_str(), true, false,
+    return platform::createNewFile(path.c_str(), platform::AccessReadBit,
                                    platform::ShareReadBit | platform::ShareWriteBit, error);
 }
 
@@ -82,7 +72,7 @@ String readToEnd(platform::FileHandle handle) {
 String commandInterpreterPath() {
     String path("%comspec%");
     // An unset variable is left as it was by the expansion.
-    if (!expandEnvironment(path) || path.isBlank() || path.compareNoCase("%comspec%") == 0)
+    if (!platform::expandEnvironment(path) || path.isBlank() || path.compareNoCase("%comspec%") == 0)
         return String("cmd.exe");
     return path;
 }
@@ -92,7 +82,7 @@ BatchValues batchValues(const Session& session, const String& folder) {
     v.folder = folder;
     v.uninstallDir = variableValue(session, "%UninstallDir%");
     v.sharedDir = variableValue(session, "%SharedDir%");
-    programPath(v.installerPath);
+    platform::programPath(v.installerPath);
     v.systemDir = specialFolder(SpecialFolder::SystemDir);
     v.deviceDir = specialFolder(SpecialFolder::DevicePath);
     v.mediaDir = specialFolder(SpecialFolder::Media);
@@ -128,17 +118,17 @@ bool runBatch(const Session& session, const String& folder, bool hidden, const S
     const bool dropPauseLines = hidden || session.automatic();
     const String content = batchFileContent(batchValues(session, folder), text, dropPauseLines);
     const String batchPath = join(folder, kBatchFileName);
-    BatchFiles files;
-    files.batch = writePinnedBatchFile(batchPath, content);
-    if (!files.batch) return false;
+    // Both files are closed on every way out; where one is deleted, it is closed first.
+    platform::UniqueFileHandle batch = writePinnedBatchFile(batchPath, content);
+    if (!batch) return false;
 
     String command = shortPath(batchPath);
     const String capturePath = join(folder, kBatchCaptureFileName);
+    platform::UniqueFileHandle capture;
     if (label) {
-        files.capture = createCaptureFile(capturePath);
-        if (!files.capture) {
-            platform::closeFile(files.batch);
-            files.batch = nullptr;
+        capture = createCaptureFile(capturePath);
+        if (!capture) {
+            batch.reset();
             platform::systemDeleteFile(batchPath.c_str());
             return false;
         }
@@ -149,15 +139,13 @@ bool runBatch(const Session& session, const String& folder, bool hidden, const S
     const uint32_t flags = RunWait | RunPumpMessages | (hidden ? uint32_t{RunHidden} : 0u);
     const bool started = runProcess(commandLine, flags, folder) != kRunStartFailed;
 
-    if (started && files.capture) {
-        String output = readToEnd(files.capture);
-        platform::closeFile(files.capture);
-        files.capture = nullptr;
+    if (started && capture) {
+        String output = readToEnd(capture.get());
+        capture.reset();
         appendBatchOutput(operationLog, String(label), output);
         platform::systemDeleteFile(capturePath.c_str());
     }
-    platform::closeFile(files.batch);
-    files.batch = nullptr;
+    batch.reset();
     platform::systemDeleteFile(batchPath.c_str());
     return started;
 }

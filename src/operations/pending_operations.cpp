@@ -30,12 +30,12 @@ bool fail(uint32_t error) {
 }
 
 bool ntFamily() {
-    return versionInfo().platform == VersionRecord::WindowsNT;
+    return platform::versionInfo().platform == VersionRecord::WindowsNT;
 }
 
 // Where the NT family has wininit.exe in its Windows folder, "[rename]" lines are honoured too.
 bool hasWininit() {
-    return fileExists(join(windowsDirectory(), "wininit.exe"));
+    return fileExists(join(platform::windowsDirectory(), "wininit.exe"));
 }
 
 bool scheduleDeletion(const String& path) {
@@ -67,12 +67,13 @@ bool scheduleMove(const String& source, const String& target) {
 // is made new, never opened through something already at its path. "" when that fails.
 String writeSelfRemovalBatch(const String& programPath, const String& installFolder,
                              const String& uninstallSubdir) {
-    const String folder = tempDirectory();
+    const String folder = platform::tempDirectory();
     uint32_t seed = platform::tickCount() ^ static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&folder));
     for (int attempt = 0; attempt < kBatchNameAttempts; ++attempt, seed = seed * 2654435761u + 1) {
         const String path = join(folder, selfRemovalBatchName(seed));
         uint32_t error = 0;
-        platform::FileHandle file = platform::createNewFile(path.c_str(), false, true, 0, error);
+        platform::UniqueFileHandle file =
+            platform::createNewFile(path.c_str(), platform::AccessWriteBit, platform::ShareNothing, error);
         if (!file) {
             if (error == platform::ErrorFileExists) continue;
             return String();
@@ -80,9 +81,9 @@ String writeSelfRemovalBatch(const String& programPath, const String& installFol
         const String text = selfRemovalBatchText(programPath, installFolder, uninstallSubdir, path);
         uint32_t written = 0;
         const bool ok =
-            platform::writeFile(file, text.data(), static_cast<uint32_t>(text.length()), written) &&
+            platform::writeFile(file.get(), text.data(), static_cast<uint32_t>(text.length()), written) &&
             written == static_cast<uint32_t>(text.length());
-        platform::closeFile(file);
+        file.reset();  // closed before the batch is run or deleted
         if (ok) return path;
         platform::systemDeleteFile(path.c_str());
         return String();
@@ -149,7 +150,9 @@ bool scheduleRenameAtRestart(const String& target, const String& source) {
     if (target.empty() || source.empty()) return false;
     File ini;
     // Read and write, created when missing, shared with nobody while it is rewritten.
-    if (ini.open(join(windowsDirectory(), "wininit.ini"), 0) != FileErrorCode::Success) return false;
+    if (ini.open(join(platform::windowsDirectory(), "wininit.ini"), File::OpenOrCreate) !=
+        FileErrorCode::Success)
+        return false;
     String text;
     if (!ini.readAll(text)) return false;
     const String updated = withRenameLine(text, target, source);
@@ -157,7 +160,7 @@ bool scheduleRenameAtRestart(const String& target, const String& source) {
 }
 
 void removePendingOperations(const HashTable<String, bool>& paths, String* log) {
-    RegistryKey key(true);
+    RegistryKey key(Access::Write);
     if (key.open(LocalMachine, kSessionManagerKey, RegistryKey::ExistingOnly, RegistryKey::AccessReadWrite) ==
         RegistryKey::OpenFailed)
         return;
@@ -170,14 +173,12 @@ void removePendingOperations(const HashTable<String, bool>& paths, String* log) 
     const PendingCleanup cleanup = cleanPendingRenames(std::move(items), paths, log);
     for (const String& source : cleanup.sourcesToDrop) deleteFile(source, DeleteToRecycleBin);
     if (cleanup.removedPairs == 0) return;
-    List<String> remaining;
-    for (const String& item : cleanup.remaining) remaining.addTail(item);
-    key.writeMultiText(kPendingRenamesValue, remaining);
+    key.writeMultiText(kPendingRenamesValue, cleanup.remaining);
 }
 
 int removeSelf(const String& installFolder, const String& uninstallSubdir) {
     String program;
-    if (!programPath(program)) return RemoveSelfNotWritten;
+    if (!platform::programPath(program)) return RemoveSelfNotWritten;
     const String batch = writeSelfRemovalBatch(program, installFolder, uninstallSubdir);
     if (batch.empty()) return RemoveSelfNotWritten;
 
@@ -189,13 +190,12 @@ int removeSelf(const String& installFolder, const String& uninstallSubdir) {
     // the folders it is to remove.
     const String folder = directoryPart(batch);
     options.workingDirectory = folder.c_str();
-    platform::ProcessHandle process = nullptr;
+    platform::UniqueProcessHandle process;
     const String commandLine = selfRemovalCommandLine(commandInterpreterPath(), batch);
     if (!platform::startProcess(commandLine.c_str(), options, process)) {
         platform::systemDeleteFile(batch.c_str());
         return RemoveSelfNotStarted;
     }
-    platform::closeProcess(process);
     return RemoveSelfStarted;
 }
 

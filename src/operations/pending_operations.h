@@ -7,6 +7,7 @@
 
 #include "core/hash_table.h"
 #include "core/string.h"
+#include "platform/system_errors.h"
 
 namespace halvorn {
 
@@ -28,7 +29,7 @@ enum MoveFileFlags : uint32_t {
 };
 
 // The system's code for a busy resource, left as the last error by a move scheduled for restart.
-constexpr uint32_t kScheduledForRestart = 170;
+constexpr uint32_t kScheduledForRestart = platform::ErrorBusy;
 
 bool deleteFile(const String& path, uint32_t flags);
 bool moveFile(const String& source, uint32_t flags, const String& target);

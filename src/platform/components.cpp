@@ -6,6 +6,7 @@
 #include <oleauto.h>
 
 #include "platform/library.h"
+#include "platform/unique_handle.h"
 
 namespace halvorn::platform {
 
@@ -18,12 +19,12 @@ void broadcastFontChange() {
 }
 
 ComponentCall callComponentExport(const char* path, const char* name) {
-    HMODULE module = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    const UniqueModule module(LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     if (!module) return ComponentCall::NotLoaded;
     using ExportFn = HRESULT(STDAPICALLTYPE*)();
-    auto function = reinterpret_cast<ExportFn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    auto function = reinterpret_cast<ExportFn>(
+        reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module.get()), name)));
     if (function) function();
-    FreeLibrary(module);
     return function ? ComponentCall::Called : ComponentCall::NoSuchExport;
 }
 

@@ -255,7 +255,7 @@ void writeCrashReport(const CrashRecord& record, WriteStream& out) {
     env.haveModules = listModules(env.modules);
     env.threadId = GetCurrentThreadId();
     env.mainThreadId = g_mainThread;
-    env.osName = osName(0);
+    env.osName = osName();
     env.ieVersion = ieVersion();
     char language[128] = {};
     GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SENGLANGUAGE, language, sizeof language - 1);

@@ -19,9 +19,11 @@ constexpr const char* kTempPrefix = "hvs";
 
 }  // namespace
 
-OpenedFile createFile(const char* path, bool readAccess, bool writeAccess, uint32_t shareBits,
-                      Disposition disposition, uint32_t attributes) {
-    DWORD access = (readAccess ? GENERIC_READ : 0) | (writeAccess ? GENERIC_WRITE : 0);
+static_assert(AccessReadBit == GENERIC_READ && AccessWriteBit == GENERIC_WRITE);
+static_assert(ShareReadBit == FILE_SHARE_READ && ShareWriteBit == FILE_SHARE_WRITE);
+
+OpenedFile createFile(const char* path, uint32_t accessBits, uint32_t shareBits, Disposition disposition,
+                      uint32_t attributes) {
     DWORD creation = OPEN_ALWAYS;
     switch (disposition) {
         case Disposition::OpenAlways:
@@ -37,20 +39,16 @@ OpenedFile createFile(const char* path, bool readAccess, bool writeAccess, uint3
             creation = CREATE_ALWAYS;
             break;
     }
-    HANDLE h = CreateFileA(path, access, shareBits, nullptr, creation, attributes, nullptr);
+    HANDLE h = CreateFileA(path, accessBits, shareBits, nullptr, creation, attributes, nullptr);
     OpenedFile result;
     if (h == INVALID_HANDLE_VALUE || h == nullptr) {
         result.error = GetLastError();
         // Keep the error where callers expect it even if a null handle came back without one.
         SetLastError(result.error);
     } else {
-        result.handle = h;
+        result.handle.reset(h);
     }
     return result;
-}
-
-void closeFile(FileHandle handle) {
-    if (handle) CloseHandle(toSystem(handle));
 }
 
 bool readFile(FileHandle handle, void* buffer, uint32_t count, uint32_t& done) {
@@ -130,14 +128,6 @@ bool setCreationAndWriteTime(FileHandle handle, const LocalDateTime& local) {
     FILETIME utcTime;
     return localToUniversal(local, utcTime) &&
            SetFileTime(toSystem(handle), &utcTime, nullptr, &utcTime) != 0;
-}
-
-uint32_t lastError() {
-    return GetLastError();
-}
-
-void setLastError(uint32_t error) {
-    SetLastError(error);
 }
 
 bool createTempFile(const char* directory, String& out) {

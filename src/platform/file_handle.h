@@ -6,36 +6,34 @@
 #include <cstdint>
 
 #include "core/string.h"
+#include "platform/system_errors.h"
+#include "platform/unique_handle.h"
 
 namespace halvorn::platform {
 
-// A system file handle; null stands for "no handle" (the system's invalid value never leaves here).
+// A borrowed system file handle (UniqueFileHandle owns one); null stands for "no handle" (the
+// system's invalid value never leaves here).
 using FileHandle = void*;
-
-// System error numbers the file code tells apart.
-enum SystemError : uint32_t {
-    ErrorNone = 0,
-    ErrorFileNotFound = 2,
-    ErrorPathNotFound = 3,
-    ErrorTooManyOpenFiles = 4,
-    ErrorAccessDenied = 5,
-    ErrorInvalidHandle = 6,
-    ErrorNotEnoughMemory = 8,
-    ErrorSharingViolation = 32,
-    ErrorFileExists = 80,
-    ErrorInvalidParameter = 87,
-    ErrorInvalidName = 123,
-};
 
 // The system's file attribute bits we look at or pass.
 enum FileAttributeBits : uint32_t {
     AttributeReadOnly = 0x1,
+    AttributeDirectory = 0x10,
     AttributeNormal = 0x80,
 };
 constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;
 
-// Share bits, with the system's values.
+// The rights a handle is opened with, with the system's values; none of them still lets the
+// handle ask for the file's facts.
+enum FileAccessBits : uint32_t {
+    AccessNone = 0,
+    AccessReadBit = 0x80000000,
+    AccessWriteBit = 0x40000000,
+};
+
+// What others may do with the file while the handle is open, with the system's values.
 enum FileShareBits : uint32_t {
+    ShareNothing = 0,
     ShareReadBit = 0x1,
     ShareWriteBit = 0x2,
 };
@@ -44,8 +42,8 @@ enum class Disposition { OpenAlways, OpenExisting, CreateNew, CreateAlways };
 enum class SeekOrigin { Begin, Current, End };
 
 struct OpenedFile {
-    FileHandle handle = nullptr;  // null on failure
-    uint32_t error = 0;           // the system error of a failed attempt, else 0
+    UniqueFileHandle handle;  // null on failure
+    uint32_t error = 0;       // the system error of a failed attempt, else 0
 };
 
 // The system's information record for an open handle; times are 100 ns units since 1601 (UTC).
@@ -72,9 +70,9 @@ struct LocalDateTime {
     int32_t second = 0;
 };
 
-OpenedFile createFile(const char* path, bool readAccess, bool writeAccess, uint32_t shareBits,
-                      Disposition disposition, uint32_t attributes);
-void closeFile(FileHandle handle);
+// `accessBits` (FileAccessBits) and `shareBits` (FileShareBits) as the system takes them.
+OpenedFile createFile(const char* path, uint32_t accessBits, uint32_t shareBits, Disposition disposition,
+                      uint32_t attributes);
 
 // `done` receives the bytes actually moved, also when the call fails.
 bool readFile(FileHandle handle, void* buffer, uint32_t count, uint32_t& done);
@@ -90,9 +88,6 @@ bool setEndOfFile(FileHandle handle);
 bool setLastWriteTime(FileHandle handle, const LocalDateTime& local);
 // The same for the creation time and the last-write time together.
 bool setCreationAndWriteTime(FileHandle handle, const LocalDateTime& local);
-
-uint32_t lastError();
-void setLastError(uint32_t error);
 
 // Creates an empty file with a unique name in `directory` and returns its path in `out`.
 bool createTempFile(const char* directory, String& out);

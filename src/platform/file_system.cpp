@@ -22,16 +22,14 @@ void fromFindData(const WIN32_FIND_DATAA& data, FindEntry& out) {
     out.creationTime = fromFileTime(data.ftCreationTime);
 }
 
-constexpr uint32_t kNotImplemented = 120;  // ERROR_CALL_NOT_IMPLEMENTED
-
 }  // namespace
 
-FindHandle findFirstFile(const char* pattern, FindEntry& out) {
+UniqueFindHandle findFirstFile(const char* pattern, FindEntry& out) {
     WIN32_FIND_DATAA data{};
     HANDLE h = FindFirstFileA(pattern, &data);
-    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    if (h == INVALID_HANDLE_VALUE) return UniqueFindHandle();
     fromFindData(data, out);
-    return h;
+    return UniqueFindHandle(h);
 }
 
 bool findNextFile(FindHandle handle, FindEntry& out) {
@@ -39,10 +37,6 @@ bool findNextFile(FindHandle handle, FindEntry& out) {
     if (!FindNextFileA(static_cast<HANDLE>(handle), &data)) return false;
     fromFindData(data, out);
     return true;
-}
-
-void findClose(FindHandle handle) {
-    if (handle) FindClose(static_cast<HANDLE>(handle));
 }
 
 bool fileTimeToLocal(uint64_t fileTime, LocalDateTime& out) {
@@ -93,15 +87,11 @@ bool systemCopyFile(const char* source, const char* target, bool failIfExists) {
     return CopyFileA(source, target, failIfExists ? TRUE : FALSE) != 0;
 }
 
-uint32_t driveType(const char* root) {
-    return GetDriveTypeA(root);
-}
-
 bool diskFreeSpaceEx(const char* root, uint64_t& freeBytes, uint64_t& totalBytes) {
     using FreeSpaceExFn = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
     auto freeSpaceEx = reinterpret_cast<FreeSpaceExFn>(systemFunction("kernel32.dll", "GetDiskFreeSpaceExA"));
     if (!freeSpaceEx) {
-        SetLastError(kNotImplemented);
+        SetLastError(ErrorNotImplemented);
         return false;
     }
     ULARGE_INTEGER available, total, totalFree;
@@ -120,23 +110,6 @@ bool diskFreeSpace(const char* root, uint32_t& sectorsPerCluster, uint32_t& byte
     freeClusters = freeCount;
     totalClusters = totalCount;
     return true;
-}
-
-bool deviceControl(FileHandle device, uint32_t code, const void* in, uint32_t inSize, void* out,
-                   uint32_t outSize, uint32_t& returned) {
-    using DeviceIoControlFn =
-        BOOL(WINAPI*)(HANDLE, DWORD, LPVOID, DWORD, LPVOID, DWORD, LPDWORD, LPOVERLAPPED);
-    auto control = reinterpret_cast<DeviceIoControlFn>(systemFunction("kernel32.dll", "DeviceIoControl"));
-    returned = 0;
-    if (!control) {
-        SetLastError(kNotImplemented);
-        return false;
-    }
-    DWORD n = 0;
-    const BOOL ok =
-        control(static_cast<HANDLE>(device), code, const_cast<void*>(in), inSize, out, outSize, &n, nullptr);
-    returned = n;
-    return ok != 0;
 }
 
 bool shortPathName(const char* path, uint32_t bufferSize, String& out) {

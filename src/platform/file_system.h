@@ -19,12 +19,12 @@ struct FindEntry {
     uint64_t lastWriteTime = 0;
     uint64_t creationTime = 0;
 };
+// A borrowed listing handle (UniqueFindHandle owns one).
 using FindHandle = void*;
 
 // Null when nothing matches or the call fails.
-FindHandle findFirstFile(const char* pattern, FindEntry& out);
+UniqueFindHandle findFirstFile(const char* pattern, FindEntry& out);
 bool findNextFile(FindHandle handle, FindEntry& out);
-void findClose(FindHandle handle);
 // A universal file time as local calendar time.
 bool fileTimeToLocal(uint64_t fileTime, LocalDateTime& out);
 
@@ -36,16 +36,11 @@ bool setFileAttributes(const char* path, uint32_t attributes);
 bool systemDeleteFile(const char* path);
 bool systemCopyFile(const char* source, const char* target, bool failIfExists);
 
-// The system's drive type of a root such as "C:\" (0 unknown, 1 no root directory, 2 removable,
-// 3 fixed, 4 network, 5 CD-ROM, 6 RAM disk).
-uint32_t driveType(const char* root);
-// The extended free-space call, looked up at run time; false with last error 120 when missing.
+// The extended free-space call, looked up at run time; false with last error ErrorNotImplemented
+// when missing.
 bool diskFreeSpaceEx(const char* root, uint64_t& freeBytes, uint64_t& totalBytes);
 bool diskFreeSpace(const char* root, uint32_t& sectorsPerCluster, uint32_t& bytesPerSector,
                    uint32_t& freeClusters, uint32_t& totalClusters);
-// The system's device-control call, looked up at run time; false with last error 120 when missing.
-bool deviceControl(FileHandle device, uint32_t code, const void* in, uint32_t inSize, void* out,
-                   uint32_t outSize, uint32_t& returned);
 
 // `bufferSize` bounds the answer; false when the system fails or it does not fit.
 bool shortPathName(const char* path, uint32_t bufferSize, String& out);

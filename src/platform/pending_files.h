@@ -15,7 +15,7 @@ enum DelayedMoveFlags : uint32_t {
 // Whether the system has the delayed move at all.
 bool delayedMoveAvailable();
 // The system's extended move; a null target deletes the source. False with the system error as
-// the last error, 120 (not implemented) when the function is missing.
+// the last error, ErrorNotImplemented when the function is missing.
 bool moveFileEx(const char* source, const char* target, uint32_t flags);
 
 // Deletes a file through the shell's file operation so that it goes to the recycle bin: silently,

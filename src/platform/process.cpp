@@ -6,9 +6,13 @@
 
 namespace halvorn::platform {
 
-void exitProcess(int code) { ExitProcess(static_cast<UINT>(code)); }
+void exitProcess(int code) {
+    ExitProcess(static_cast<UINT>(code));
+}
 
-String fullCommandLine() { return String(GetCommandLineA()); }
+String fullCommandLine() {
+    return String(GetCommandLineA());
+}
 
 String commandLineTail() {
     const char* p = GetCommandLineA();
@@ -23,9 +27,13 @@ String commandLineTail() {
     return String(p);
 }
 
-void* moduleInstance() { return GetModuleHandleA(nullptr); }
+void* moduleInstance() {
+    return GetModuleHandleA(nullptr);
+}
 
-uint32_t currentThreadId() { return GetCurrentThreadId(); }
+uint32_t currentThreadId() {
+    return GetCurrentThreadId();
+}
 
 bool environmentVariable(const char* name, String& value) {
     DWORD n = GetEnvironmentVariableA(name, nullptr, 0);
@@ -43,8 +51,12 @@ bool setEnvironmentVariable(const char* name, const char* value) {
     return SetEnvironmentVariableA(name, value) != 0;
 }
 
-void initializeOle() { (void)OleInitialize(nullptr); }
-void uninitializeOle() { OleUninitialize(); }
+void initializeOle() {
+    (void)OleInitialize(nullptr);
+}
+void uninitializeOle() {
+    OleUninitialize();
+}
 
 void pumpPendingMessages() {
     MSG msg;
@@ -58,16 +70,18 @@ uint32_t tickCount() {
     return GetTickCount();
 }
 
-void sleepMs(uint32_t ms) { Sleep(ms); }
+void sleepMs(uint32_t ms) {
+    Sleep(ms);
+}
 
-bool setPrivilege(const char* name, bool enable) {
+bool setPrivilege(const char* name, PrivilegeState state) {
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return false;
     TOKEN_PRIVILEGES tp{};
     tp.PrivilegeCount = 1;
     bool ok = LookupPrivilegeValueA(nullptr, name, &tp.Privileges[0].Luid) != 0;
     if (ok) {
-        tp.Privileges[0].Attributes = enable ? SE_PRIVILEGE_ENABLED : 0;
+        tp.Privileges[0].Attributes = state == PrivilegeState::Enabled ? SE_PRIVILEGE_ENABLED : 0;
         ok = AdjustTokenPrivileges(token, FALSE, &tp, sizeof tp, nullptr, nullptr) != 0 &&
              GetLastError() == ERROR_SUCCESS;
     }
@@ -80,7 +94,8 @@ bool runAndWait(const char* application, const char* commandLine, uint32_t& exit
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     String line(commandLine);  // the system may write into the command line
-    if (!CreateProcessA(application, line.mutableData(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    if (!CreateProcessA(application, line.mutableData(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &pi))
         return false;
     WaitForSingleObject(pi.hProcess, INFINITE);
     DWORD code = 0;

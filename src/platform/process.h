@@ -26,8 +26,9 @@ void sleepMs(uint32_t ms);
 // Milliseconds since the system started (wraps after about 49 days).
 uint32_t tickCount();
 
+enum class PrivilegeState { Enabled, Disabled };
 // Enables or disables a privilege in the process token; false when that fails.
-bool setPrivilege(const char* name, bool enable);
+bool setPrivilege(const char* name, PrivilegeState state);
 
 // Starts a program with this exact command line and waits for it; false when it cannot start.
 // Without an application the command line's first token names the program.

@@ -7,8 +7,8 @@
 
 namespace halvorn::platform {
 
-bool startProcess(const char* commandLine, const ProcessOptions& options, ProcessHandle& process) {
-    process = nullptr;
+bool startProcess(const char* commandLine, const ProcessOptions& options, UniqueProcessHandle& process) {
+    process.reset();
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     if (options.showCommand != ShowDefault) {
@@ -29,7 +29,7 @@ bool startProcess(const char* commandLine, const ProcessOptions& options, Proces
                         creation, nullptr, directory, &startup, &info))
         return false;
     CloseHandle(info.hThread);
-    process = info.hProcess;
+    process.reset(info.hProcess);
     return true;
 }
 
@@ -42,10 +42,6 @@ bool processExitCode(ProcessHandle process, uint32_t& code) {
     if (!GetExitCodeProcess(process, &value)) return false;
     code = value;
     return true;
-}
-
-void closeProcess(ProcessHandle process) {
-    if (process) CloseHandle(process);
 }
 
 intptr_t shellExecute(const char* file, const char* parameters, const char* directory, const char* verb,

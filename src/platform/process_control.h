@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/string.h"
+#include "platform/unique_handle.h"
 
 namespace halvorn::platform {
 
@@ -27,15 +28,16 @@ struct ProcessOptions {
     bool inheritHandles = false;
 };
 
+// A borrowed process handle (UniqueProcessHandle owns one).
 using ProcessHandle = void*;
 
 // Starts the command line (the system parses the program from it) and hands back the process
 // handle; the thread handle is closed at once. False with the system error as the last error.
-bool startProcess(const char* commandLine, const ProcessOptions& options, ProcessHandle& process);
-// True when the process has ended within `milliseconds` (0xFFFFFFFF waits for ever).
+bool startProcess(const char* commandLine, const ProcessOptions& options, UniqueProcessHandle& process);
+constexpr uint32_t kWaitForever = 0xFFFFFFFFu;
+// True when the process has ended within `milliseconds` (or kWaitForever).
 bool waitForProcess(ProcessHandle process, uint32_t milliseconds);
 bool processExitCode(ProcessHandle process, uint32_t& code);
-void closeProcess(ProcessHandle process);
 
 // The shell's execute service without an owner window; returns the system's answer, which is
 // above 32 on success.

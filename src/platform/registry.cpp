@@ -20,26 +20,22 @@ RegistryHandle registryRoot(uint32_t root) {
     return reinterpret_cast<RegistryHandle>(static_cast<ULONG_PTR>(static_cast<LONG>(root)));
 }
 
-uint32_t createRegistryKey(RegistryHandle parent, const char* subkey, uint32_t access, RegistryHandle& out,
+uint32_t createRegistryKey(RegistryHandle parent, const char* subkey, uint32_t access, UniqueRegistryKey& out,
                            bool& created) {
     HKEY key = nullptr;
     DWORD disposition = 0;
     const LONG rc = RegCreateKeyExA(toSystem(parent), subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, access,
                                     nullptr, &key, &disposition);
-    out = rc == ERROR_SUCCESS ? key : nullptr;
+    out.reset(rc == ERROR_SUCCESS ? key : nullptr);
     created = rc == ERROR_SUCCESS && disposition == REG_CREATED_NEW_KEY;
     return static_cast<uint32_t>(rc);
 }
 
-uint32_t openRegistryKey(RegistryHandle parent, const char* subkey, uint32_t access, RegistryHandle& out) {
+uint32_t openRegistryKey(RegistryHandle parent, const char* subkey, uint32_t access, UniqueRegistryKey& out) {
     HKEY key = nullptr;
     const LONG rc = RegOpenKeyExA(toSystem(parent), subkey, 0, access, &key);
-    out = rc == ERROR_SUCCESS ? key : nullptr;
+    out.reset(rc == ERROR_SUCCESS ? key : nullptr);
     return static_cast<uint32_t>(rc);
-}
-
-void closeRegistryKey(RegistryHandle key) {
-    if (key) RegCloseKey(toSystem(key));
 }
 
 uint32_t queryRegistryValue(RegistryHandle key, const char* name, uint32_t& type, void* buffer,

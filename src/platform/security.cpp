@@ -11,16 +11,13 @@
 namespace halvorn::platform {
 namespace {
 
-constexpr DWORD kNotImplemented = 120;  // ERROR_CALL_NOT_IMPLEMENTED
-constexpr DWORD kNoToken = 1008;        // ERROR_NO_TOKEN
-constexpr DWORD kNoWorldSid = 1319;
-
 template <typename Fn>
 Fn securityFunction(const char* name) {
     return reinterpret_cast<Fn>(systemFunction("advapi32.dll", name));
 }
 
-// The functions each operation needs; `ok` is false (with last error 120) when one is missing.
+// The functions each operation needs; `ok` is false (with ErrorNotImplemented as the last error) when one is
+// missing.
 struct SecurityApi {
     using OpenThreadTokenFn = BOOL(WINAPI*)(HANDLE, DWORD, BOOL, PHANDLE);
     using OpenProcessTokenFn = BOOL(WINAPI*)(HANDLE, DWORD, PHANDLE);
@@ -49,7 +46,7 @@ struct SecurityApi {
 template <typename... Fns>
 bool allPresent(Fns... fns) {
     if ((... && (fns != nullptr))) return true;
-    SetLastError(kNotImplemented);
+    SetLastError(ErrorNotImplemented);
     return false;
 }
 
@@ -147,10 +144,10 @@ uint32_t setOwnerToProcessUser(const char* objectName, uint32_t objectType) {
     auto openProcess = securityFunction<SecurityApi::OpenProcessTokenFn>("OpenProcessToken");
     auto tokenInformation = securityFunction<SecurityApi::GetTokenInformationFn>("GetTokenInformation");
     auto setNamed = securityFunction<SecurityApi::SetNamedSecurityInfoFn>("SetNamedSecurityInfoA");
-    if (!allPresent(openProcess, tokenInformation, setNamed)) return kNotImplemented;
+    if (!allPresent(openProcess, tokenInformation, setNamed)) return ErrorNotImplemented;
 
     HANDLE token = nullptr;
-    if (!openProcess(GetCurrentProcess(), TOKEN_QUERY, &token)) return kNoToken;
+    if (!openProcess(GetCurrentProcess(), TOKEN_QUERY, &token)) return ErrorNoToken;
     DWORD size = 0;
     tokenInformation(token, TokenUser, nullptr, 0, &size);
     void* user = size ? LocalAlloc(LPTR, size) : nullptr;
@@ -158,8 +155,8 @@ uint32_t setOwnerToProcessUser(const char* objectName, uint32_t objectType) {
     CloseHandle(token);
     if (!known) {
         if (user) LocalFree(user);
-        SetLastError(kNoToken);
-        return kNoToken;
+        SetLastError(ErrorNoToken);
+        return ErrorNoToken;
     }
     String name(objectName);  // the system's declaration takes a writable name
     const DWORD result =
@@ -174,7 +171,7 @@ uint32_t grantEveryoneAccess(const char* objectName, uint32_t objectType, uint32
     auto getNamed = securityFunction<SecurityApi::GetNamedSecurityInfoFn>("GetNamedSecurityInfoA");
     auto setNamed = securityFunction<SecurityApi::SetNamedSecurityInfoFn>("SetNamedSecurityInfoA");
     auto setEntries = securityFunction<SecurityApi::SetEntriesInAclFn>("SetEntriesInAclA");
-    if (!allPresent(getNamed, setNamed, setEntries)) return kNotImplemented;
+    if (!allPresent(getNamed, setNamed, setEntries)) return ErrorNotImplemented;
 
     const auto type = static_cast<SE_OBJECT_TYPE>(objectType);
     String name(objectName);
@@ -185,7 +182,7 @@ uint32_t grantEveryoneAccess(const char* objectName, uint32_t objectType, uint32
     if (result == ERROR_SUCCESS) {
         Sid everyone;
         if (!everyone.make(1 /* world authority */, 1, SECURITY_WORLD_RID, 0)) {
-            result = kNoWorldSid;
+            result = ErrorNoSuchGroup;
         } else {
             EXPLICIT_ACCESS_A entry{};
             entry.grfAccessPermissions = access;
@@ -307,7 +304,7 @@ uint32_t removePlainFile(const char* path) {
         auto toError =
             reinterpret_cast<StatusToErrorFn>(systemFunction("ntdll.dll", "RtlNtStatusToDosError"));
         if (!setInformation || !toError) {
-            result = ERROR_CALL_NOT_IMPLEMENTED;
+            result = ErrorNotImplemented;
         } else {
             const LONG status = setInformation(h, &io, &deleteFile, sizeof deleteFile, 13 /* disposition */);
             if (status < 0) result = toError(status);
@@ -318,25 +315,23 @@ uint32_t removePlainFile(const char* path) {
     return result;
 }
 
-FileHandle createNewFile(const char* path, bool readAccess, bool writeAccess, uint32_t shareBits,
-                         uint32_t& error) {
-    const DWORD access = (readAccess ? GENERIC_READ : 0) | (writeAccess ? GENERIC_WRITE : 0);
+UniqueFileHandle createNewFile(const char* path, uint32_t accessBits, uint32_t shareBits, uint32_t& error) {
     // Opening the reparse point itself means a link at the path counts as an existing file
     // instead of leading the creation to its target.
-    HANDLE h = CreateFileA(path, access, shareBits, nullptr, CREATE_NEW,
+    HANDLE h = CreateFileA(path, accessBits, shareBits, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         error = GetLastError();
-        return nullptr;
+        return UniqueFileHandle();
     }
     error = 0;
-    return h;
+    return UniqueFileHandle(h);
 }
 
-FileHandle openPinnedForReading(const char* path) {
+UniqueFileHandle openPinnedForReading(const char* path) {
     HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    return h == INVALID_HANDLE_VALUE ? nullptr : h;
+    return UniqueFileHandle(h == INVALID_HANDLE_VALUE ? nullptr : h);
 }
 
 }  // namespace halvorn::platform

@@ -1,6 +1,6 @@
 // The security calls: the administrator check, object owners and access lists, and files created
 // so that nothing planted at their path is opened or followed. The security functions are looked
-// up at run time; a missing one fails its operation with last error 120.
+// up at run time; a missing one fails its operation with last error ErrorNotImplemented.
 #pragma once
 
 #include <cstdint>
@@ -21,13 +21,13 @@ enum SecurityObjectType : uint32_t {
 // by a descriptor that allows only the Administrators group. False when a step fails.
 bool tokenIsAdministrator(bool& isAdministrator);
 
-// Makes the user of the process token the owner of the object; 0 or the system error (1008 when
-// the user cannot be determined). The caller enables the privileges this may need.
+// Makes the user of the process token the owner of the object; 0 or the system error
+// (ErrorNoToken when the user cannot be determined). The caller enables the privileges this may need.
 uint32_t setOwnerToProcessUser(const char* objectName, uint32_t objectType);
 
 // Adds to the object's access list an entry granting `access` to Everyone, inherited by contained
-// folders and files; 0 or the system error (1319 when the Everyone group cannot be made). When the
-// new list cannot be built, an old list with entries is written back.
+// folders and files; 0 or the system error (ErrorNoSuchGroup when the Everyone group cannot be
+// made). When the new list cannot be built, an old list with entries is written back.
 uint32_t grantEveryoneAccess(const char* objectName, uint32_t objectType, uint32_t access);
 
 // For checks after the fact: the rights the object's access list allows Everyone (0 when it has
@@ -37,19 +37,18 @@ bool everyoneAllowedAccess(const char* objectName, uint32_t objectType, uint32_t
 bool ownedByProcessUser(const char* objectName, uint32_t objectType, bool& owned);
 
 // Removes what sits at `path` before a new file is made there, but only a plain file: a folder,
-// a link or a junction is left alone and reported as 80 (file exists). 0 when nothing is there
+// a link or a junction is left alone and reported as ErrorFileExists. 0 when nothing is there
 // or the file is gone, the system error otherwise.
 uint32_t removePlainFile(const char* path);
 
-// Creates a file that did not exist, with the folder's default security: fails (80) when
-// anything is at the path, a link or junction included, which is never followed. `readAccess`
-// and `writeAccess` choose the handle's rights; `shareBits` (FileShareBits) what others may do
-// while it is open. Null with the system error in `error`.
-FileHandle createNewFile(const char* path, bool readAccess, bool writeAccess, uint32_t shareBits,
-                         uint32_t& error);
+// Creates a file that did not exist, with the folder's default security: fails (ErrorFileExists)
+// when anything is at the path, a link or junction included, which is never followed.
+// `accessBits` (FileAccessBits) are the handle's rights; `shareBits` (FileShareBits) what others
+// may do while it is open. Null with the system error in `error`.
+UniqueFileHandle createNewFile(const char* path, uint32_t accessBits, uint32_t shareBits, uint32_t& error);
 
 // Opens an existing file for reading without following a link, letting others only read it:
 // while the handle is open nobody can write, rename or delete it. Null on failure.
-FileHandle openPinnedForReading(const char* path);
+UniqueFileHandle openPinnedForReading(const char* path);
 
 }  // namespace halvorn::platform

@@ -35,10 +35,10 @@ bool exitWindows(ExitKind kind, bool forceAll, uint32_t reason) {
             break;
     }
     flags |= forceAll ? EWX_FORCE : EWX_FORCEIFHUNG;
-    setPrivilege("SeShutdownPrivilege", true);
+    setPrivilege("SeShutdownPrivilege", PrivilegeState::Enabled);
     const BOOL ok = exitWindowsEx(flags, reason);
     const DWORD error = GetLastError();
-    setPrivilege("SeShutdownPrivilege", false);
+    setPrivilege("SeShutdownPrivilege", PrivilegeState::Disabled);
     SetLastError(ok ? 0 : error);
     return ok != FALSE;
 }

@@ -11,7 +11,8 @@ enum class ExitKind { ShutDown, PowerOff, Restart, LogOff, RestartApplications }
 // application, otherwise only hung ones are forced. `reason` is the system's reason code.
 bool exitWindows(ExitKind kind, bool forceAll, uint32_t reason);
 
-// "SetSuspendState" of powrprof.dll; false with last error 120 when it is missing.
+// "SetSuspendState" of powrprof.dll; false with last error ErrorNotImplemented when it
+// is missing.
 bool suspendSystem(bool hibernate, bool force, bool disableWakeEvents);
 
 }  // namespace halvorn::platform

@@ -6,7 +6,7 @@
 #include "core/date_time.h"
 #include "platform/library.h"
 
-namespace halvorn {
+namespace halvorn::platform {
 namespace {
 
 // System metrics that only some systems know; asked by number.
@@ -42,7 +42,7 @@ void fillVersionRecord(VersionRecord& v) {
     if (v.major > 5) {
         using GetProductInfoFn = BOOL(WINAPI*)(DWORD, DWORD, DWORD, DWORD, DWORD*);
         auto getProductInfo =
-            reinterpret_cast<GetProductInfoFn>(platform::systemFunction("kernel32.dll", "GetProductInfo"));
+            reinterpret_cast<GetProductInfoFn>(systemFunction("kernel32.dll", "GetProductInfo"));
         DWORD edition = 0;
         if (getProductInfo &&
             getProductInfo(v.major, v.minor, v.servicePackMajor, v.servicePackMinor, &edition))
@@ -50,8 +50,8 @@ void fillVersionRecord(VersionRecord& v) {
     }
     if (v.major > 4) {
         using GetNativeSystemInfoFn = void(WINAPI*)(SYSTEM_INFO*);
-        auto getNative = reinterpret_cast<GetNativeSystemInfoFn>(
-            platform::systemFunction("kernel32.dll", "GetNativeSystemInfo"));
+        auto getNative =
+            reinterpret_cast<GetNativeSystemInfoFn>(systemFunction("kernel32.dll", "GetNativeSystemInfo"));
         if (getNative) {
             SYSTEM_INFO info{};
             getNative(&info);
@@ -112,10 +112,6 @@ bool expandEnvironment(String& text) {
     text = expanded;
     return true;
 }
-
-}  // namespace halvorn
-
-namespace halvorn::platform {
 
 int wow64Process() {
     using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, BOOL*);

@@ -7,20 +7,16 @@
 #include "core/os_name.h"
 #include "core/string.h"
 
-namespace halvorn {
+namespace halvorn::platform {
 
 // The version record, filled on first use and served from the cache afterwards.
 const VersionRecord& versionInfo();
-// The system's name (options of OsNameOptions).
-String osName(uint32_t options);
+// The system's name: in full by default, else as the OsNameOptions bits shorten it.
+String osName(uint32_t options = 0);
 
 // Replaces %NAME% references through the system's expansion (result up to 31,999 characters);
 // false and `text` unchanged when the system fails.
 bool expandEnvironment(String& text);
-
-}  // namespace halvorn
-
-namespace halvorn::platform {
 
 // The answer of IsWow64Process for this process: 1 yes, 0 no, -1 when the function is missing or
 // fails.

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-namespace halvorn {
+namespace halvorn::platform {
 namespace {
 
 constexpr DWORD kMaxProgramPath = 500;
@@ -75,4 +75,4 @@ String tempDirectory() {
     return path;
 }
 
-}  // namespace halvorn
+}  // namespace halvorn::platform

@@ -5,7 +5,7 @@
 
 #include "core/string.h"
 
-namespace halvorn {
+namespace halvorn::platform {
 
 // The full path of the program's own file; false (and `out` unchanged) when the system fails or
 // the path is longer than 500 characters.
@@ -22,4 +22,4 @@ String systemDirectory();
 // The system's temporary path without its trailing backslash; "c:\temp" when the system has none.
 String tempDirectory();
 
-}  // namespace halvorn
+}  // namespace halvorn::platform

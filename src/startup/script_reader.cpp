@@ -55,7 +55,7 @@ void applyStep(ScriptStep step, Session& session) {
             break;
         case ScriptStep::DefaultInstallDir:
             s.defaultInstallDir = defaultInstallDir(
-                s, productName, windowsDirectory(), specialFolder(SpecialFolder::ProgramFiles),
+                s, productName, platform::windowsDirectory(), specialFolder(SpecialFolder::ProgramFiles),
                 [&session](String& text) { ExpandVariables(session, text); });
             break;
         case ScriptStep::UninstallSubdir:

@@ -13,7 +13,7 @@ namespace {
 
 String installerPath() {
     String path;
-    programPath(path);
+    platform::programPath(path);
     return path;
 }
 
@@ -31,7 +31,7 @@ String webServerParent() {
 }
 
 String tempWithBackslash() {
-    return tempDirectory() + "\\";
+    return platform::tempDirectory() + "\\";
 }
 
 using ValueFn = String (*)(const Session&);
@@ -82,7 +82,7 @@ const Variable kVariables[] = {
     {"%Temp%", [](const Session&) { return tempWithBackslash(); }},
     {"%UninstallDir%", [](const Session& s) { return join(s.installDir(), s.variables.uninstallSubdir); }},
     {"%Version%", [](const Session& s) { return s.variables.displayVersion; }},
-    {"%WinDir%", [](const Session&) { return windowsDirectory(); }},
+    {"%WinDir%", [](const Session&) { return platform::windowsDirectory(); }},
 };
 constexpr int kVariableCount = static_cast<int>(sizeof kVariables / sizeof kVariables[0]);
 static_assert(kVariableCount == 33);
@@ -97,14 +97,14 @@ void ExpandVariables(const Session& session, String& text) {
         text.replaceText(variable.name, value.c_str(), String::TextNoCase);
     }
     String expanded = text;
-    if (expandEnvironment(expanded)) text = expanded;
+    if (platform::expandEnvironment(expanded)) text = expanded;
 }
 
 void ReplacePlaceholders(const Session& session, String& text) {
     text.replaceText("<product>", session.options.productName.c_str(), String::TextNoCase);
     text.replaceText("<description>", session.variables.productDescription.c_str(), String::TextNoCase);
     if (text.findText("<os>", 0, String::TextNoCase) >= 0)
-        text.replaceText("<os>", windowsDirectory().c_str(), String::TextNoCase);
+        text.replaceText("<os>", platform::windowsDirectory().c_str(), String::TextNoCase);
 }
 
 int variableCount() {

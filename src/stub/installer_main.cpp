@@ -28,7 +28,7 @@ String fileNameOf(const String& path) {
 // Ends the run through the fatal path with the usage text.
 [[noreturn]] void showUsage(const char* message) {
     String modulePath;
-    programPath(modulePath);
+    platform::programPath(modulePath);
     fatalText(usageText(message, fileNameOf(modulePath).c_str()).c_str());
 }
 
@@ -44,13 +44,14 @@ String fileNameOf(const String& path) {
 void openOwnFile(File& file) {
     String path = ownFileFromCommandLine(platform::fullCommandLine());
     String modulePath;
-    const bool haveModulePath = programPath(modulePath);
+    const bool haveModulePath = platform::programPath(modulePath);
     if (path.empty()) path = modulePath;
-    FileErrorCode result =
-        file.open(path.c_str(), File::OpenExisting | File::NoWrite | File::ShareRead, 0x80);
+    FileErrorCode result = file.open(path.c_str(), File::OpenExisting | File::NoWrite | File::ShareRead,
+                                     File::kNormalAttributes);
     if (result != FileErrorCode::Success && haveModulePath) {
         path = modulePath;
-        result = file.open(path.c_str(), File::OpenExisting | File::NoWrite | File::ShareRead, 0x80);
+        result = file.open(path.c_str(), File::OpenExisting | File::NoWrite | File::ShareRead,
+                           File::kNormalAttributes);
     }
     if (result != FileErrorCode::Success)
         fatal("Error code 1: The installer could not open itself.\r\nFilename: %s\r\nError #%d: %s",
@@ -68,7 +69,7 @@ void InstallerMain(void* instance, const char* commandLineTail) {
     installOutOfMemoryHandler();
     platform::installSystemClock();
     platform::initializeOle();
-    platform::setPrivilege("SeTakeOwnershipPrivilege", true);
+    platform::setPrivilege("SeTakeOwnershipPrivilege", platform::PrivilegeState::Enabled);
     session.instance = instance;
     session.smallIcon = platform::loadSmallIcon(1);
 

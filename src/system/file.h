@@ -17,7 +17,8 @@ class File : public ReadStream, public WriteStream {
 public:
     // Open flags. Callers combine them numerically, so the values are fixed.
     enum OpenFlags : uint32_t {
-        // Creation value (the low two bits); 0 opens or creates.
+        // Creation value (the low two bits).
+        OpenOrCreate = 0x0,  // the default, with reading, writing and sharing nothing
         OpenExisting = 0x1,
         CreateNew = 0x2,
         CreateAlways = 0x3,
@@ -54,7 +55,7 @@ public:
     // open with Required; the message of the result also becomes the last failure text.
     FileErrorCode openRequired(const char* name, uint32_t flags, uint32_t attributes = kNormalAttributes);
     void close();
-    bool isOpen() const { return handle_ != nullptr; }
+    bool isOpen() const { return static_cast<bool>(handle_); }
 
     bool read(void* buffer, int32_t count) override;
     int32_t readSome(void* buffer, int32_t count) override;
@@ -94,7 +95,7 @@ public:
     const String& lastErrorText() const { return lastError_; }
     // The opened name; the generated one when a temporary-name mode was used.
     const String& name() const { return name_; }
-    platform::FileHandle handle() const { return handle_; }
+    platform::FileHandle handle() const { return handle_.get(); }
 
 private:
     FileErrorCode fail(FileErrorCode code, uint32_t flags, uint32_t systemError);
@@ -109,7 +110,7 @@ private:
         return false;
     }
 
-    platform::FileHandle handle_ = nullptr;
+    platform::UniqueFileHandle handle_;
     String name_;
     std::vector<int32_t> savedPositions_;
     String lastError_;

@@ -1,8 +1,10 @@
-// File-system operations: names, folders, listings, attributes, disks, whole files and copies.
+// File-system operations on names, folders and whole paths: unique and short names, the program's
+// own folder, folders and folder trees, listings and the facts and attributes of files, disk space,
+// and copies.
 #include "system/file_system.h"
 
 #include <algorithm>
-#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/path.h"
@@ -13,20 +15,6 @@
 
 namespace halvorn {
 namespace {
-
-constexpr uint32_t kErrorAccessDenied = 5;
-constexpr uint32_t kErrorInvalidParameter = 87;
-constexpr uint32_t kErrorNotImplemented = 120;
-constexpr uint32_t kErrorInsufficientBuffer = 122;
-constexpr uint32_t kAttributeDirectory = 0x10;
-// The open flags of File as the operations here use them.
-constexpr uint32_t kOpenForReading = File::OpenExisting | File::NoWrite | File::ShareRead;      // 0x111
-constexpr uint32_t kOpenForStamping = File::OpenExisting | File::ShareRead | File::ShareWrite;  // 0x301
-
-bool failWith(uint32_t error) {
-    platform::setLastError(error);
-    return false;
-}
 
 DateTime localTimeOf(uint64_t fileTime) {
     DateTime out;
@@ -42,7 +30,12 @@ String driveRoot(char letter) {
     return String::formatted("%c:\\", letter);
 }
 
+// Reading a whole file that others may read too.
+constexpr uint32_t kOpenForReading = File::OpenExisting | File::NoWrite | File::ShareRead;  // 0x111
+
 }  // namespace
+
+// --- names and folders ---
 
 bool makeUnique(String& path) {
     bool changed = false;
@@ -71,19 +64,17 @@ String shortPath(const String& path) {
 
 String programFolder() {
     String self;
-    return programPath(self) ? directoryPart(self) : String();
+    return platform::programPath(self) ? directoryPart(self) : String();
 }
 
 String programFileName() {
     String self;
-    return programPath(self) ? fileNamePart(self) : String();
+    return platform::programPath(self) ? fileNamePart(self) : String();
 }
 
 String inProgramFolder(const char* name) {
     return join(programFolder(), String(name ? name : ""));
 }
-
-// --- folders ---
 
 bool folderExists(const String& path) {
     if (path.isBlank()) return false;
@@ -93,11 +84,11 @@ bool folderExists(const String& path) {
         if (!previous.empty()) platform::setCurrentDirectory(previous.c_str());
         return true;
     }
-    return platform::lastError() == kErrorAccessDenied;
+    return platform::lastError() == platform::ErrorAccessDenied;
 }
 
 bool createFolder(const String& path) {
-    if (path.isBlank()) return failWith(kErrorInvalidParameter);
+    if (path.isBlank()) return platform::failWith(platform::ErrorInvalidParameter);
     String folder = path;
     if (folder.length() > 3) folder.removeTrailing('\\');
     if (folderExists(folder)) return true;
@@ -106,7 +97,7 @@ bool createFolder(const String& path) {
     platform::createDirectory(folder.c_str());
     const uint32_t error = platform::lastError();
     if (folderExists(folder)) return true;
-    return failWith(error);
+    return platform::failWith(error);
 }
 
 bool createParentFolder(const String& path) {
@@ -114,7 +105,7 @@ bool createParentFolder(const String& path) {
 }
 
 bool removeFolder(const String& path) {
-    if (path.length() <= 3) return failWith(kErrorAccessDenied);
+    if (path.length() <= 3) return platform::failWith(platform::ErrorAccessDenied);
     String folder = path;
     folder.removeTrailing('\\');
     return platform::removeDirectory(folder.c_str());
@@ -127,7 +118,8 @@ bool deletePlainFile(const String& path) {
 bool deleteFolderTree(const String& path, const TreeFileDeleter& deleteOne) {
     String folder = path;
     folder.trim();
-    if (folder.length() <= 3 || samePath(folder, windowsDirectory())) return failWith(kErrorAccessDenied);
+    if (folder.length() <= 3 || samePath(folder, platform::windowsDirectory()))
+        return platform::failWith(platform::ErrorAccessDenied);
     bool ok = true;
     uint32_t lastFailure = 0;
     FolderReader reader;
@@ -153,7 +145,7 @@ bool setCurrentFolder(const String& path) {
     return platform::setCurrentDirectory(path.c_str());
 }
 
-// --- listing ---
+// --- listing and file facts ---
 
 bool FolderReader::deliver(const platform::FindEntry& entry, FileInfo& out) {
     if (entry.name == "." || entry.name == ".." || entry.name.findAny("/\"<>|*?:;") >= 0) return false;
@@ -179,18 +171,9 @@ bool FolderReader::first(const String& pattern, FileInfo& out) {
 bool FolderReader::next(FileInfo& out) {
     if (!handle_) return false;
     platform::FindEntry entry;
-    while (platform::findNextFile(handle_, entry))
+    while (platform::findNextFile(handle_.get(), entry))
         if (deliver(entry, out)) return true;
     return false;
-}
-
-void FolderReader::close() {
-    if (handle_) {
-        const uint32_t error = platform::lastError();
-        platform::findClose(handle_);
-        platform::setLastError(error);
-    }
-    handle_ = nullptr;
 }
 
 bool fileInfo(const String& path, FileInfo& out) {
@@ -210,19 +193,19 @@ bool fileModifiedTime(const String& path, DateTime& out) {
     return true;
 }
 
-void sortByModifiedTime(List<String>& paths, bool newestFirst) {
+void sortByModifiedTime(std::vector<String>& paths, TimeOrder order) {
     std::vector<std::pair<DateTime, String>> stamped;
     for (const String& path : paths) {
         DateTime time;
         fileModifiedTime(path, time);
         stamped.emplace_back(time, path);
     }
-    std::stable_sort(stamped.begin(), stamped.end(), [newestFirst](const auto& a, const auto& b) {
-        const int order = a.first.compare(b.first);
-        return newestFirst ? order > 0 : order < 0;
+    std::stable_sort(stamped.begin(), stamped.end(), [order](const auto& a, const auto& b) {
+        const int comparison = a.first.compare(b.first);
+        return order == TimeOrder::NewestFirst ? comparison > 0 : comparison < 0;
     });
     paths.clear();
-    for (auto& entry : stamped) paths.addTail(entry.second);
+    for (auto& entry : stamped) paths.push_back(std::move(entry.second));
 }
 
 // --- attributes ---
@@ -234,7 +217,7 @@ int32_t attributes(const char* path) {
 }
 
 bool setAttributes(const String& path, uint32_t bits) {
-    if (path.isBlank()) return failWith(kErrorInvalidParameter);
+    if (path.isBlank()) return platform::failWith(platform::ErrorInvalidParameter);
     return platform::setFileAttributes(path.c_str(), bits);
 }
 
@@ -261,51 +244,9 @@ bool isReadOnly(const String& path) {
 
 // --- disks ---
 
-bool driveExists(const String& path) {
-    const char letter = driveLetter(path);
-    return letter != '\0' && platform::driveType(driveRoot(letter).c_str()) > 1;
-}
-
-uint32_t driveKind(const String& path) {
-    String root;
-    const char letter = driveLetter(path);
-    if (letter) {
-        root = driveRoot(letter);
-    } else if (path.startsWith("\\\\")) {
-        // A share's root: \\server\share\ .
-        const int32_t share = path.find('\\', 2);
-        const int32_t end = share < 0 ? -1 : path.find('\\', share + 1);
-        root = (end < 0 ? path : path.substr(0, end)) + "\\";
-    } else {
-        return 0;
-    }
-    switch (platform::driveType(root.c_str())) {
-        case 2:
-            return DriveKnown | DriveRemovable;
-        case 3:
-            return DriveKnown | DriveFixed;
-        case 4:
-            return DriveKnown | DriveNetwork;
-        case 5:
-            return DriveKnown | DriveRemovable | DriveCdRom;
-        case 6:
-            return DriveKnown | DriveRamDisk;
-        default:
-            return 0;
-    }
-}
-
-bool isNetworkDrive(const String& path) {
-    return (driveKind(path) & DriveNetwork) != 0;
-}
-
-bool isRemovableDrive(const String& path) {
-    return (driveKind(path) & DriveRemovable) != 0;
-}
-
 bool diskSpace(const String& path, int64_t& freeBytes, int64_t& totalBytes) {
     const char letter = driveLetter(path);
-    if (!letter) return failWith(kErrorInvalidParameter);
+    if (!letter) return platform::failWith(platform::ErrorInvalidParameter);
     const String root = driveRoot(letter);
     uint64_t freeEx = 0, totalEx = 0;
     if (platform::diskFreeSpaceEx(root.c_str(), freeEx, totalEx)) {
@@ -313,7 +254,7 @@ bool diskSpace(const String& path, int64_t& freeBytes, int64_t& totalBytes) {
         totalBytes = static_cast<int64_t>(totalEx);
         return true;
     }
-    if (platform::lastError() != kErrorNotImplemented) return false;
+    if (platform::lastError() != platform::ErrorNotImplemented) return false;
     uint32_t sectors = 0, bytes = 0, freeClusters = 0, totalClusters = 0;
     if (!platform::diskFreeSpace(root.c_str(), sectors, bytes, freeClusters, totalClusters)) return false;
     const int64_t cluster = int64_t{sectors} * bytes;
@@ -336,119 +277,7 @@ int64_t clusterSize(const String& path) {
     return int64_t{sectors} * bytes;
 }
 
-bool isUsbRemovableDrive(char driveLetterValue) {
-    const char letter = asciiUpper(driveLetterValue);
-    if ((driveKind(String::formatted("%c:", letter)) & 0x2E) != DriveRemovable) return false;
-    const String device = String::formatted("\\\\.\\%c:", letter);
-    const uint32_t share = platform::ShareReadBit | platform::ShareWriteBit;
-    platform::OpenedFile opened = platform::createFile(
-        device.c_str(), true, false, share, platform::Disposition::OpenExisting, platform::AttributeNormal);
-    if (!opened.handle && opened.error == kErrorAccessDenied)
-        opened = platform::createFile(device.c_str(), false, false, share,
-                                      platform::Disposition::OpenExisting, platform::AttributeNormal);
-    // Floppy drives answer no question about their bus; any other removable drive that cannot
-    // be asked is most likely a card reader or stick.
-    if (!opened.handle) return letter != 'A' && letter != 'B';
-
-    constexpr uint32_t kStorageQueryProperty = 0x2D1400;
-    const uint8_t query[12] = {};  // property 0 (device descriptor), standard query
-    std::vector<uint8_t> answer(4096);
-    uint32_t returned = 0;
-    bool ok = false;
-    for (;;) {
-        ok = platform::deviceControl(opened.handle, kStorageQueryProperty, query, sizeof query, answer.data(),
-                                     static_cast<uint32_t>(answer.size()), returned);
-        if (ok || platform::lastError() != kErrorInsufficientBuffer || answer.size() + 4096 > 81920) break;
-        answer.resize(answer.size() + 4096);
-    }
-    platform::closeFile(opened.handle);
-    if (!ok) return false;
-    auto word = [&](size_t at) {
-        return uint32_t{answer[at]} | (uint32_t{answer[at + 1]} << 8) | (uint32_t{answer[at + 2]} << 16) |
-               (uint32_t{answer[at + 3]} << 24);
-    };
-    const uint32_t usable = std::min(word(4), returned);
-    constexpr uint32_t kBusUsb = 7;
-    return usable >= 32 && word(28) == kBusUsb;
-}
-
-// --- files ---
-
-FileErrorCode readWholeFile(const String& path, String& out) {
-    out.clear();
-    if (path.isBlank()) return FileErrorCode::InvalidName;
-    File file;
-    const FileErrorCode opened = file.open(path, kOpenForReading);
-    if (opened != FileErrorCode::Success) return opened;
-    const int64_t size = file.size64();
-    if (size >= (int64_t{1} << 31)) return FileErrorCode::TooLarge;
-    if (size <= 0) return FileErrorCode::Success;
-    if (!out.tryResize(static_cast<int32_t>(size))) {
-        out.clear();
-        return FileErrorCode::TooLarge;
-    }
-    if (!file.read(out.mutableData(), static_cast<int32_t>(size))) {
-        out.clear();
-        return FileErrorCode::ReadFailed;
-    }
-    return FileErrorCode::Success;
-}
-
-FileErrorCode writeWholeFile(const String& path, const void* data, int32_t length) {
-    if (path.isBlank()) return FileErrorCode::InvalidName;
-    File file;
-    const FileErrorCode opened = file.open(path, File::CreateAlways);
-    if (opened != FileErrorCode::Success) return opened;
-    if (data && length > 0 && !file.write(data, length)) return FileErrorCode::WriteFailed;
-    return FileErrorCode::Success;
-}
-
-FileErrorCode writeWholeFile(const String& path, const String& data) {
-    return writeWholeFile(path, data.data(), data.length());
-}
-
-String newTempFileName(const String& folder, const String& ext) {
-    String path;
-    const String directory = folder.empty() ? tempDirectory() : folder;
-    if (!platform::createTempFile(directory.c_str(), path)) return String();
-    if (ext.empty()) return path;
-    const String renamed = changeExtension(path, ext);
-    if (!platform::systemMoveFile(path.c_str(), renamed.c_str())) {
-        const uint32_t error = platform::lastError();
-        platform::systemDeleteFile(path.c_str());
-        platform::setLastError(error);
-        return String();
-    }
-    return renamed;
-}
-
-bool writeTempFile(const void* data, int32_t length, String& path) {
-    File file;
-    if (file.open(nullptr, File::TempInTempDir) != FileErrorCode::Success) return false;
-    path = file.name();
-    return length <= 0 || file.write(data, length);
-}
-
-bool fileContentEquals(const String& path, const void* data, int32_t length) {
-    File file;
-    if (file.open(path, kOpenForReading) != FileErrorCode::Success) return false;
-    if (file.size64() != length) return false;
-    const auto* expected = static_cast<const char*>(data);
-    char piece[4096];
-    for (int32_t done = 0; done < length;) {
-        const int32_t n = std::min<int32_t>(sizeof piece, length - done);
-        if (!file.read(piece, n) || std::memcmp(piece, expected + done, static_cast<size_t>(n)) != 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-bool setFileModifiedTime(const String& path, const DateTime& time) {
-    File file;
-    if (file.open(path, kOpenForStamping) != FileErrorCode::Success) return false;
-    return file.setModifiedTime(time);
-}
+// --- copies ---
 
 namespace {
 
@@ -458,7 +287,8 @@ bool copyByReading(const String& source, const String& target, bool failIfExists
     File in;
     File out;
     if (in.open(source, kOpenForReading) != FileErrorCode::Success) return false;
-    if (out.open(target, failIfExists ? File::CreateNew : 0u) != FileErrorCode::Success) return false;
+    if (out.open(target, failIfExists ? File::CreateNew : File::OpenOrCreate) != FileErrorCode::Success)
+        return false;
     constexpr int32_t kPiece = 65536;
     std::vector<char> buffer(kPiece);
     int64_t remaining = in.size64();
@@ -473,7 +303,7 @@ bool copyByReading(const String& source, const String& target, bool failIfExists
 }  // namespace
 
 bool copyFile(const String& source, uint32_t flags, const String& target) {
-    if (source.isBlank() || target.isBlank()) return failWith(kErrorInvalidParameter);
+    if (source.isBlank() || target.isBlank()) return platform::failWith(platform::ErrorInvalidParameter);
     platform::setLastError(0);
     String destination = target;
     if (flags & CopyIntoFolder) destination = join(destination, fileNamePart(source));
@@ -491,59 +321,6 @@ bool copyFile(const String& source, uint32_t flags, const String& target) {
         platform::sleepMs(100);
         platform::setLastError(error);
     }
-}
-
-namespace {
-
-// A string of the version resource in its first translation (US English, code page 1252 without
-// one); false when there is none.
-bool versionResourceString(const String& path, const char* name, String& out) {
-    String resource;
-    if (!platform::fileVersionResource(path.c_str(), resource)) return false;
-    String translation("040904E4");
-    const void* data = nullptr;
-    uint32_t size = 0;
-    if (platform::queryVersionValue(resource, "\\VarFileInfo\\Translation", data, size) && size >= 4) {
-        const auto* words = static_cast<const uint8_t*>(data);
-        const uint32_t language = words[0] | (words[1] << 8);
-        const uint32_t codePage = words[2] | (words[3] << 8);
-        translation = String::formatted("%04X%04X", language, codePage);
-    }
-    const String block = String("\\StringFileInfo\\") + translation + "\\" + name;
-    if (!platform::queryVersionValue(resource, block.c_str(), data, size)) return false;
-    out.assign(static_cast<const char*>(data), static_cast<int32_t>(size));
-    const int32_t zero = out.find('\0');
-    if (zero >= 0) out.truncateAt(zero);
-    return true;
-}
-
-}  // namespace
-
-String fileVersion(const String& path, bool normalized) {
-    String version;
-    if (!versionResourceString(path, "FileVersion", version)) return String();
-    version.replaceChar(',', '.');
-    String compact;
-    for (int32_t i = 0; i < version.length(); ++i)
-        if (!isAsciiSpace(version[i])) compact.appendChar(version[i]);
-    if (!normalized) return compact;
-    compact.toUpper();
-    String padded;
-    for (const String& part : compact.split(".", String::SplitKeepEmpty)) {
-        if (!padded.empty()) padded.appendChar('.');
-        for (int32_t i = part.length(); i < 10; ++i) padded.appendChar('0');
-        padded.append(part);
-    }
-    return padded;
-}
-
-String versionString(const String& path, const char* name) {
-    String value;
-    return versionResourceString(path, name, value) ? value : String();
-}
-
-bool writeIniValue(const char* section, const char* key, const char* value, const char* file) {
-    return platform::writeProfileString(section, key, value, file && *file ? file : "WIN.INI");
 }
 
 }  // namespace halvorn

@@ -39,7 +39,7 @@ uint32_t runProcess(const String& commandLine, uint32_t flags, const String& wor
     else if (flags & RunIdlePriority)
         options.priority = platform::ProcessPriority::Idle;
 
-    platform::ProcessHandle process = nullptr;
+    platform::UniqueProcessHandle process;
     if (!platform::startProcess(commandLine.c_str(), options, process)) {
         if (flags & RunShowFailure) {
             const String text = String("Unable to create process:\r\n") + commandLine;
@@ -50,22 +50,21 @@ uint32_t runProcess(const String& commandLine, uint32_t flags, const String& wor
     uint32_t result = kRunNotWaited;
     if (flags & RunWait) {
         if (flags & RunPumpMessages) {
-            while (!platform::waitForProcess(process, 1)) {
+            while (!platform::waitForProcess(process.get(), 1)) {
                 platform::pumpWaitingMessages();
                 platform::sleepMs(kMessageRhythmMs);
             }
         } else {
-            platform::waitForProcess(process, 0xFFFFFFFFu);
+            platform::waitForProcess(process.get(), platform::kWaitForever);
         }
         uint32_t code = 0;
-        if (platform::processExitCode(process, code)) result = code;
+        if (platform::processExitCode(process.get(), code)) result = code;
     }
-    platform::closeProcess(process);
     return result;
 }
 
 bool shellOpen(const String& file, const String& parameters, const String& directory, const String& verb,
-               int showCommand) {
+               platform::ShowCommand showCommand) {
     if (file.empty()) {
         platform::setLastError(platform::ErrorInvalidParameter);
         return false;
@@ -89,17 +88,18 @@ String currentDirectory() {
     return platform::currentDirectory(path) ? path : String();
 }
 
-bool isAdministrator(bool defaultAnswer) {
+bool isAdministrator(UnknownRights whenUnknown) {
     bool answer = false;
-    return platform::tokenIsAdministrator(answer) ? answer : defaultAnswer;
+    if (platform::tokenIsAdministrator(answer)) return answer;
+    return whenUnknown == UnknownRights::AssumeAdministrator;
 }
 
 uint32_t takeOwnership(const String& objectName, uint32_t objectType) {
-    platform::setPrivilege("SeTakeOwnershipPrivilege", true);
-    platform::setPrivilege("SeRestorePrivilege", true);
+    platform::setPrivilege("SeTakeOwnershipPrivilege", platform::PrivilegeState::Enabled);
+    platform::setPrivilege("SeRestorePrivilege", platform::PrivilegeState::Enabled);
     const uint32_t result = platform::setOwnerToProcessUser(objectName.c_str(), objectType);
-    platform::setPrivilege("SeTakeOwnershipPrivilege", false);
-    platform::setPrivilege("SeRestorePrivilege", false);
+    platform::setPrivilege("SeTakeOwnershipPrivilege", platform::PrivilegeState::Disabled);
+    platform::setPrivilege("SeRestorePrivilege", platform::PrivilegeState::Disabled);
     platform::setLastError(result);
     return result;
 }
@@ -134,7 +134,7 @@ bool effectiveShutdownKind(uint32_t& kind) {
         return false;
     }
     // Restarting applications is known from Windows Vista (6.0) on.
-    if (kind == ShutdownRestartApplications && versionInfo().major < 6) kind = ShutdownRestart;
+    if (kind == ShutdownRestartApplications && platform::versionInfo().major < 6) kind = ShutdownRestart;
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/string.h"
+#include "platform/process_control.h"
 #include "platform/security.h"
 
 namespace halvorn {
@@ -36,19 +37,21 @@ uint32_t runProcess(const String& commandLine, uint32_t flags, const String& wor
 
 // An access-denied answer to the verb "open" (or none) is retried with "runas".
 bool shellOpen(const String& file, const String& parameters, const String& directory, const String& verb,
-               int showCommand);
+               platform::ShowCommand showCommand);
 
 String currentDirectory();
 
-// Never fails: `defaultAnswer` when the system cannot tell.
-bool isAdministrator(bool defaultAnswer);
+// What isAdministrator answers when the system cannot tell.
+enum class UnknownRights { AssumeAdministrator, AssumeNotAdministrator };
+// Never fails: the answer `whenUnknown` names when the system cannot tell.
+bool isAdministrator(UnknownRights whenUnknown);
 
 // With the take-ownership and restore privileges enabled for the call; the system error or 0.
 uint32_t takeOwnership(const String& objectName, uint32_t objectType = platform::SecurityObjectFile);
 // Takes ownership, then grants Everyone full access inherited by everything below.
 uint32_t grantEveryoneFullAccess(const String& objectName,
                                  uint32_t objectType = platform::SecurityObjectFile);
-// The same for a folder; 3 (path not found) when the folder does not exist.
+// The same for a folder; ErrorPathNotFound when the folder does not exist.
 uint32_t grantEveryoneFullAccessToFolder(const String& path);
 // Whether a folder is there: it can be made the current folder, or that is refused for lack of
 // access. The current folder is restored at once.
@@ -71,7 +74,7 @@ enum ShutdownOptions : uint32_t {
 constexpr uint32_t kInstallationShutdownReason = 0x80040002u;
 
 // The kind the system is asked for: restarting applications is a plain restart before Windows
-// Vista. False (last error 87) for a kind outside ShutdownKind.
+// Vista. False (last error ErrorInvalidParameter) for a kind outside ShutdownKind.
 bool effectiveShutdownKind(uint32_t& kind);
 // Ends the session at once. The drivers ask through ui::requestShutdown, which automation records
 // instead.

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/list.h"
 #include "core/string.h"
 #include "platform/registry.h"
 
@@ -43,6 +42,10 @@ struct RegistryValue {
     bool toBool() const;
 };
 
+// What a RegistryKey is for. A key for writing opens the subkeys it uses for writing and creates
+// them when missing (openSubForUse); a key for reading opens only existing ones.
+enum class Access { Read, Write };
+
 class RegistryKey {
 public:
     enum AccessMask : uint32_t {
@@ -51,6 +54,7 @@ public:
         AccessReadWriteDelete = 0x3000F,
     };
     enum OpenFlags : uint32_t {
+        CreateMissing = 0x0,  // the default: a missing key is created
         ShowErrors = 0x10,    // a failure shows the system's text as a "Registry Error" (error_display.h)
         ExistingOnly = 0x40,  // without it, a missing key is created
     };
@@ -73,22 +77,23 @@ public:
     // Results of open.
     enum OpenResult : int { OpenFailed = 0, OpenedExisting = 1, CreatedNew = 2 };
 
-    explicit RegistryKey(bool writable = false) : writable_(writable) {}
+    explicit RegistryKey(Access access = Access::Read) : access_(access) {}
     ~RegistryKey() { closeAll(); }
     RegistryKey(const RegistryKey&) = delete;
     RegistryKey& operator=(const RegistryKey&) = delete;
 
-    int open(uint32_t root, const char* subkeyPath, uint32_t flags = 0, uint32_t access = AccessReadWrite);
-    int openSub(const char* subkeyPath, uint32_t flags = 0, uint32_t access = AccessReadWrite);
+    int open(uint32_t root, const char* subkeyPath, uint32_t flags = CreateMissing,
+             uint32_t access = AccessReadWrite);
+    int openSub(const char* subkeyPath, uint32_t flags = CreateMissing, uint32_t access = AccessReadWrite);
     int openSubForUse(const char* subkeyPath);
-    // `path` starts with "\HKLM\", "\HKCU\" ... (any case); anything else fails with error 161.
-    int openPath(const char* path, uint32_t flags = 0, uint32_t access = AccessReadWrite);
+    // `path` starts with "\HKLM\", "\HKCU\" ... (any case); anything else fails with ErrorBadPathName.
+    int openPath(const char* path, uint32_t flags = CreateMissing, uint32_t access = AccessReadWrite);
     void close();
     void closeAll();
 
-    bool isOpen() const { return key_ != nullptr; }
-    bool writable() const { return writable_; }
-    void setWritable(bool writable) { writable_ = writable; }
+    bool isOpen() const { return static_cast<bool>(key_); }
+    bool writable() const { return access_ == Access::Write; }
+    void setAccess(Access access) { access_ = access; }
     const String& path() const { return path_; }
     int depth() const { return static_cast<int>(parents_.size()); }
 
@@ -97,21 +102,23 @@ public:
     int32_t subkeyCount();
     bool hasSubkeys() { return subkeyCount() > 0; }
     bool isEmpty();
-    int32_t enumerateSubkeys(List<String>& out);
+    // Appends the names of the subkeys; returns how many were appended.
+    int32_t enumerateSubkeys(std::vector<String>& out);
 
     String readText(const char* name, const char* defaultValue = "", uint32_t flags = 0);
     int32_t readInt(const char* name, int32_t defaultValue = 0, uint32_t flags = 0);
     double readDouble(const char* name, double defaultValue = 0, uint32_t flags = 0);
     bool readBool(const char* name, bool defaultValue = false, uint32_t flags = 0);
     bool readValue(const char* name, RegistryValue& out, uint32_t flags = 0);
-    bool readMultiText(const char* name, List<String>& out, uint32_t flags = 0);
+    // Appends the items, which end at the first empty one.
+    bool readMultiText(const char* name, std::vector<String>& out, uint32_t flags = 0);
 
     bool writeText(const char* name, const String& text, uint32_t flags = 0);
     bool writeInt(const char* name, int32_t value, uint32_t flags = 0);
     bool writeBool(const char* name, bool value);
     bool writeDouble(const char* name, double value);
     bool writeValue(const char* name, const RegistryValue& value, uint32_t flags = 0);
-    bool writeMultiText(const char* name, const List<String>& items, uint32_t flags = 0);
+    bool writeMultiText(const char* name, const std::vector<String>& items, uint32_t flags = 0);
 
     int deleteValue(const char* name);
     // Deletes a subkey of the current key with everything below it.
@@ -127,11 +134,15 @@ private:
     bool readRaw(const char* name, uint32_t& type, String& data, uint32_t flags);
     bool writeRaw(const char* name, uint32_t type, const void* data, uint32_t size);
     bool failNotOpen();
+    // The "Registry Error" box for the last error, when `flags` ask for it (ShowErrors or
+    // DeleteShowErrors) and the system has a text for it; the last error stays as it was.
+    static void showLastError(uint32_t flags);
 
-    bool writable_ = false;
-    platform::RegistryHandle key_ = nullptr;
+    Access access_ = Access::Read;
+    // The current key; the keys it was opened below wait in `parents_`, the nearest last.
+    platform::UniqueRegistryKey key_;
     String path_;
-    std::vector<platform::RegistryHandle> parents_;
+    std::vector<platform::UniqueRegistryKey> parents_;
     std::vector<String> parentPaths_;
 };
 

@@ -113,12 +113,12 @@ String fromRegistry(SpecialFolder kind, const FolderRow& row) {
             const int32_t at = path.findText("%SystemRoot%", 0, String::TextNoCase);
             if (at >= 0) {
                 String root("%SystemRoot%");
-                if (expandEnvironment(root)) path.replaceRange(at, 12, root.c_str(), root.length());
+                if (platform::expandEnvironment(root)) path.replaceRange(at, 12, root.c_str(), root.length());
             }
             break;
         }
         case SpecialFolder::WebRoot:
-            expandEnvironment(path);
+            platform::expandEnvironment(path);
             break;
         default:
             break;
@@ -127,7 +127,7 @@ String fromRegistry(SpecialFolder kind, const FolderRow& row) {
 }
 
 String fallback(SpecialFolder kind) {
-    const String windows = windowsDirectory();
+    const String windows = platform::windowsDirectory();
     switch (kind) {
         case SpecialFolder::Desktop:
             return join(windows, "Desktop");
@@ -169,21 +169,22 @@ String fallback(SpecialFolder kind) {
         case SpecialFolder::WebRoot:
             return String("c:\\Inetpub\\wwwroot");
         case SpecialFolder::SystemDir:
-            return join(windows, versionInfo().platform == VersionRecord::WindowsNT ? "System32" : "System");
+            return join(windows,
+                        platform::versionInfo().platform == VersionRecord::WindowsNT ? "System32" : "System");
     }
     return windows;
 }
 
 }  // namespace
 
-void setSpecialFolderSources(bool useShell, bool useRegistry) {
-    g_useShell = useShell;
-    g_useRegistry = useRegistry;
+void setSpecialFolderSources(uint32_t sources) {
+    g_useShell = (sources & FolderFromShell) != 0;
+    g_useRegistry = (sources & FolderFromRegistry) != 0;
 }
 
 String specialFolder(SpecialFolder kind) {
     if (kind == SpecialFolder::SystemDir) {
-        String system = g_useRegistry || g_useShell ? systemDirectory() : String();
+        String system = g_useRegistry || g_useShell ? platform::systemDirectory() : String();
         return system.empty() ? fallback(kind) : system;
     }
     const FolderRow row = rowOf(kind);

@@ -2,6 +2,8 @@
 // fallback that always gives a path (which need not exist).
 #pragma once
 
+#include <cstdint>
+
 #include "core/string.h"
 
 namespace halvorn {
@@ -35,7 +37,12 @@ String specialFolder(SpecialFolder kind);
 // The boot drive's letter in upper case; 'C' when the system does not say.
 char bootDriveLetter();
 
-// For tests: which lookups specialFolder may use (both on by default).
-void setSpecialFolderSources(bool useShell, bool useRegistry);
+// For tests: which lookups specialFolder may use before its fallback (both by default).
+enum FolderSourceBits : uint32_t {
+    FolderFallbackOnly = 0x0,
+    FolderFromShell = 0x1,
+    FolderFromRegistry = 0x2,
+};
+void setSpecialFolderSources(uint32_t sources);
 
 }  // namespace halvorn

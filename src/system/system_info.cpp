@@ -7,7 +7,7 @@
 namespace halvorn {
 
 uint32_t osFamily() {
-    return osFamilyOf(versionInfo());
+    return osFamilyOf(platform::versionInfo());
 }
 
 bool isWow64() {
@@ -65,9 +65,10 @@ bool notifyFolderUpdated(const char* path) {
     return platform::shellChangeNotify(kDirectoryUpdated, path);
 }
 
-bool refreshDesktop(bool common) {
+bool refreshDesktop(DesktopOwner owner) {
     return notifyFolderUpdated(
-        specialFolder(common ? SpecialFolder::CommonDesktop : SpecialFolder::Desktop).c_str());
+        specialFolder(owner == DesktopOwner::AllUsers ? SpecialFolder::CommonDesktop : SpecialFolder::Desktop)
+            .c_str());
 }
 
 }  // namespace halvorn

@@ -31,6 +31,8 @@ String firstCommandToken(String& commandLine);
 // Shell notifications; false when the shell's function is missing.
 bool notifyAssociationsChanged();
 bool notifyFolderUpdated(const char* path);
-bool refreshDesktop(bool common);
+// Whose desktop refreshDesktop means.
+enum class DesktopOwner { CurrentUser, AllUsers };
+bool refreshDesktop(DesktopOwner owner);
 
 }  // namespace halvorn

@@ -40,12 +40,12 @@ bool openExisting(RegistryKey& key, const char* subkey) {
 void restoreAssociation(const FileAssociation& record, const String& backupName) {
     bool extensionRestored = false;
     {
-        RegistryKey extension(true);
+        RegistryKey extension(Access::Write);
         if (extension.open(ClassesRoot, record.extension.c_str(), RegistryKey::ExistingOnly,
                            RegistryKey::AccessReadWrite) != RegistryKey::OpenFailed)
             extensionRestored = restoreKey(extension, backupName);
     }
-    RegistryKey type(true);
+    RegistryKey type(Access::Write);
     if (type.open(ClassesRoot, record.fileType.c_str(), RegistryKey::ExistingOnly,
                   RegistryKey::AccessReadWriteDelete) == RegistryKey::OpenFailed)
         return;
@@ -56,8 +56,8 @@ void restoreAssociation(const FileAssociation& record, const String& backupName)
     }
     if (openExisting(type, "shell")) {
         restoreKey(type, backupName);  // the default verb
-        if (type.openSub(record.verb.c_str(), 0, RegistryKey::AccessReadWriteDelete) !=
-            RegistryKey::OpenFailed) {
+        if (type.openSub(record.verb.c_str(), RegistryKey::CreateMissing,
+                         RegistryKey::AccessReadWriteDelete) != RegistryKey::OpenFailed) {
             // A verb whose command had an earlier owner stays with that command.
             bool deleteVerb = true;
             if (openExisting(type, "command")) {
@@ -86,7 +86,7 @@ void restoreAssociations(const std::vector<FileAssociation>& records, const Stri
 }
 
 void removeFonts(UninstallRun& run, const String& fontsText) {
-    const bool nt = versionInfo().platform == VersionRecord::WindowsNT;
+    const bool nt = platform::versionInfo().platform == VersionRecord::WindowsNT;
     const String fontsFolder = specialFolder(SpecialFolder::Fonts);
     bool handled = false;
     for (const ProductFont& font : parseProductFonts(fontsText)) {
@@ -94,9 +94,9 @@ void removeFonts(UninstallRun& run, const String& fontsText) {
             !askYesNo(run.session, fillMessage(LanguageString(run.session, 56), {font.name}),
                       LanguageString(run.session, 57)))
             continue;
-        RegistryKey fonts(true);
-        if (fonts.open(LocalMachine, nt ? kFontsKeyNt : kFontsKey9x, 0, RegistryKey::AccessReadWrite) !=
-            RegistryKey::OpenFailed)
+        RegistryKey fonts(Access::Write);
+        if (fonts.open(LocalMachine, nt ? kFontsKeyNt : kFontsKey9x, RegistryKey::CreateMissing,
+                       RegistryKey::AccessReadWrite) != RegistryKey::OpenFailed)
             fonts.deleteValue(font.name.c_str());
         platform::removeFontResource(font.file.c_str());
         deleteFile(join(fontsFolder, font.file), 0);
@@ -108,7 +108,7 @@ void removeFonts(UninstallRun& run, const String& fontsText) {
 
 void releaseSharedFiles(UninstallRun& run, const String& sharedFilesText) {
     if (sharedFilesText.empty()) return;
-    RegistryKey counts(true);
+    RegistryKey counts(Access::Write);
     if (counts.open(LocalMachine, kSharedDllsKeyPath, RegistryKey::ExistingOnly,
                     RegistryKey::AccessReadWrite) == RegistryKey::OpenFailed) {
         // The value stays, so that a later run can still give the counts back.
@@ -219,7 +219,8 @@ void removeFirewallRules(const std::vector<String>& lines) {
 }
 
 void removeInstallTree(const String& installFolder) {
-    if (!installTreeRemovable(installFolder, specialFolder(SpecialFolder::ProgramFiles), windowsDirectory()))
+    if (!installTreeRemovable(installFolder, specialFolder(SpecialFolder::ProgramFiles),
+                              platform::windowsDirectory()))
         return;
     deleteFolderTree(installFolder, [](const String& file) { return deleteFile(file, 0); });
 }

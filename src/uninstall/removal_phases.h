@@ -23,7 +23,7 @@ struct UninstallRun {
     Session& session;
     // The product's key below the system's uninstall key, open for reading and writing; phases
     // delete the values they have used up.
-    RegistryKey productKey{true};
+    RegistryKey productKey{Access::Write};
     String displayName;
     String installFolder;
     String uninstallFolder;

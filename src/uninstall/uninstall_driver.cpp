@@ -9,6 +9,7 @@
 #include "operations/product_windows.h"
 #include "operations/uninstall_data_file.h"
 #include "platform/process.h"
+#include "platform/system_errors.h"
 #include "startup/script_reader.h"
 #include "startup/session.h"
 #include "startup/variables.h"
@@ -25,7 +26,6 @@
 namespace halvorn {
 namespace {
 
-constexpr uint32_t kErrorAccessDenied = 5;
 constexpr uint32_t kStepTimeMs = 600;
 
 void restartIfWanted(UninstallRun& run) {
@@ -42,7 +42,7 @@ bool uninstallProduct(Session& session, const String& productName, UninstallOutc
 
     // 1-3: the registration. Nothing has been changed when one of these checks fails.
     if (!RegistryKey::exists(LocalMachine, keyPath.c_str())) {
-        if (platform::lastError() == kErrorAccessDenied)
+        if (platform::lastError() == platform::ErrorAccessDenied)
             errorBox(session,
                      "Permission denied.  Please login with an administrator account before uninstalling.");
         else
@@ -180,7 +180,7 @@ bool uninstallProduct(Session& session, const String& productName, UninstallOutc
 
     // 22: the shell sees the shortcuts go.
     key.closeAll();
-    refreshDesktop(shortcutMode == 1);
+    refreshDesktop(shortcutMode == 1 ? DesktopOwner::AllUsers : DesktopOwner::CurrentUser);
     setProgress(session, 100);
     if (run.has(ProductFlag::Install64Bit)) revertFsRedirection(redirectionCookie);
 

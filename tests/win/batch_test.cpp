@@ -102,7 +102,7 @@ TEST_F(BatchRunner, BatchFileHoldsThePreambleOfThePrefixAndNormalisedText) {
         EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << "a bare line break in: " << line;
 
     String self;
-    ASSERT_TRUE(programPath(self));
+    ASSERT_TRUE(platform::programPath(self));
     const std::vector<std::string> expected = {
         "@echo off",
         "SET InstallDir=" + dir_.path().std(),
@@ -113,12 +113,12 @@ TEST_F(BatchRunner, BatchFileHoldsThePreambleOfThePrefixAndNormalisedText) {
         "SET InstallerDir=" + directoryPart(self).std(),
         "SET InstallerFilename=win_tests.exe",
         std::string("SET InstallerDrive=") + driveLetter(self) + ":",
-        "SET SystemDir=" + systemDirectory().std(),
+        "SET SystemDir=" + platform::systemDirectory().std(),
         "SET DeviceDir=" + specialFolder(SpecialFolder::DevicePath).std(),
         "SET MediaDir=" + specialFolder(SpecialFolder::Media).std(),
         "SET FavoritesDir=" + specialFolder(SpecialFolder::Favorites).std(),
         "SET FavoritesAllDir=" + specialFolder(SpecialFolder::CommonFavorites).std(),
-        "SET FontDir=" + windowsDirectory().std() + "\\Fonts",
+        "SET FontDir=" + platform::windowsDirectory().std() + "\\Fonts",
         "SET DesktopDir=" + specialFolder(SpecialFolder::Desktop).std(),
         "SET DesktopAllDir=" + specialFolder(SpecialFolder::CommonDesktop).std(),
         "SET DocumentDir=" + specialFolder(SpecialFolder::Documents).std(),
@@ -153,8 +153,9 @@ TEST_F(BatchRunner, PreambleVariablesReachTheCommands) {
     String log;
     ASSERT_TRUE(
         runBatch(session_, dir_.path(), true, "echo %InstallDir%;%SystemDir%;%Version%\r\ncd", "Label", log));
-    EXPECT_EQ(log.std(), "\r\n\r\nRunning Label...\r\n" + dir_.path().std() + ";" + systemDirectory().std() +
-                             ";2.5.1\r\n" + dir_.path().std() + "\r\n\r\n")
+    EXPECT_EQ(log.std(), "\r\n\r\nRunning Label...\r\n" + dir_.path().std() + ";" +
+                             platform::systemDirectory().std() + ";2.5.1\r\n" + dir_.path().std() +
+                             "\r\n\r\n")
         << "and the batch runs in its folder";
 }
 
@@ -248,7 +249,7 @@ TEST_F(BatchRunner, GrantFolderRightsLogsTheOutcome) {
     log.clear();
     grantFolderRights(at("missing"), kGrant, log);
     EXPECT_EQ(log.std(), ("Granting rights to directory \"" + at("missing") +
-                          "\"...FAILED code 3: " + systemErrorText(3) + "\r\n\r\n")
+                          "\"...FAILED code 3: " + platform::systemErrorText(3) + "\r\n\r\n")
                              .std());
 }
 

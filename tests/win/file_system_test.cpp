@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "core/path.h"
+#include "platform/drives.h"
 #include "platform/file_handle.h"
 #include "platform/system_paths.h"
 #include "system/file.h"
@@ -18,7 +20,7 @@ class FileSystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = join(tempDirectory(), String("halvorn-fs-") + info->name());
+        root_ = join(platform::tempDirectory(), String("halvorn-fs-") + info->name());
         deleteFolderTree(root_, deletePlainFile);
         ASSERT_TRUE(createFolder(root_));
     }
@@ -40,7 +42,7 @@ TEST_F(FileSystemTest, FoldersAreCreatedWithParentsAndRemovedAsTrees) {
     EXPECT_FALSE(folderExists(path("a\\missing")));
     EXPECT_FALSE(folderExists("  "));
     EXPECT_FALSE(createFolder(""));
-    EXPECT_EQ(platform::lastError(), 87u);
+    EXPECT_EQ(platform::lastError(), platform::ErrorInvalidParameter);
     EXPECT_TRUE(createParentFolder(path("x\\y\\file.txt")));
     EXPECT_TRUE(folderExists(path("x\\y")));
 
@@ -51,7 +53,7 @@ TEST_F(FileSystemTest, FoldersAreCreatedWithParentsAndRemovedAsTrees) {
     EXPECT_TRUE(deleteFolderTree(path("a"), deletePlainFile));
     EXPECT_FALSE(folderExists(path("a")));
 
-    const String windows = windowsDirectory();
+    const String windows = platform::windowsDirectory();
     EXPECT_FALSE(deleteFolderTree(windows + "\\", deletePlainFile));
     EXPECT_FALSE(deleteFolderTree("C:\\", deletePlainFile));
     EXPECT_TRUE(folderExists(windows + "\\system32"));
@@ -63,7 +65,7 @@ TEST_F(FileSystemTest, TreeDeletionGoesOnPastFailuresAndReportsThem) {
     const String refused = path("t\\keep.txt");
     EXPECT_FALSE(deleteFolderTree(path("t"), [&refused](const String& file) {
         if (refused.compareNoCase(file.c_str()) == 0) {
-            platform::setLastError(32);
+            platform::setLastError(platform::ErrorSharingViolation);
             return false;
         }
         return std::remove(file.c_str()) == 0;
@@ -114,12 +116,12 @@ TEST_F(FileSystemTest, ModifiedTimesSetReadAndSorted) {
     EXPECT_TRUE(setFileModifiedTime(path("mid.txt"), stamp));
     EXPECT_FALSE(setFileModifiedTime(path("none.txt"), stamp));
 
-    List<String> paths = {path("new.txt"), path("old.txt"), path("mid.txt")};
-    sortByModifiedTime(paths, true);
-    EXPECT_TRUE(paths.head().endsWith("new.txt"));
-    EXPECT_TRUE(paths.tail().endsWith("old.txt"));
-    sortByModifiedTime(paths, false);
-    EXPECT_TRUE(paths.head().endsWith("old.txt"));
+    std::vector<String> paths = {path("new.txt"), path("old.txt"), path("mid.txt")};
+    sortByModifiedTime(paths, TimeOrder::NewestFirst);
+    EXPECT_TRUE(paths.front().endsWith("new.txt"));
+    EXPECT_TRUE(paths.back().endsWith("old.txt"));
+    sortByModifiedTime(paths, TimeOrder::OldestFirst);
+    EXPECT_TRUE(paths.front().endsWith("old.txt"));
 }
 
 TEST_F(FileSystemTest, AttributesChangeOnlyMaskedBits) {
@@ -137,13 +139,13 @@ TEST_F(FileSystemTest, AttributesChangeOnlyMaskedBits) {
 }
 
 TEST_F(FileSystemTest, DrivesAndSpace) {
-    const String windows = windowsDirectory();
-    EXPECT_TRUE(driveExists(windows));
-    EXPECT_EQ(driveKind(windows), uint32_t{DriveKnown | DriveFixed});
-    EXPECT_FALSE(isNetworkDrive(windows));
-    EXPECT_FALSE(isRemovableDrive(windows));
-    EXPECT_FALSE(driveExists("relative"));
-    EXPECT_EQ(driveKind("relative"), 0u);
+    const String windows = platform::windowsDirectory();
+    EXPECT_TRUE(platform::driveExists(windows));
+    EXPECT_EQ(platform::driveKind(windows), uint32_t{platform::DriveKnown | platform::DriveFixed});
+    EXPECT_FALSE(platform::isNetworkDrive(windows));
+    EXPECT_FALSE(platform::isRemovableDrive(windows));
+    EXPECT_FALSE(platform::driveExists("relative"));
+    EXPECT_EQ(platform::driveKind("relative"), 0u);
     int64_t freeBytes = 0, totalBytes = 0;
     EXPECT_TRUE(diskSpace(windows, freeBytes, totalBytes));
     EXPECT_GT(freeBytes, 0);
@@ -154,7 +156,7 @@ TEST_F(FileSystemTest, DrivesAndSpace) {
     EXPECT_GT(cluster, 0);
     EXPECT_EQ(cluster & (cluster - 1), 0) << cluster;  // a power of two
     // A fixed disk is never a USB stick.
-    EXPECT_FALSE(isUsbRemovableDrive(driveLetter(windows)));
+    EXPECT_FALSE(platform::isUsbRemovableDrive(driveLetter(windows)));
 }
 
 TEST_F(FileSystemTest, WholeFilesAndContentComparison) {
@@ -210,7 +212,7 @@ TEST_F(FileSystemTest, CopiesThroughTheSystemAndByReading) {
     write("big.bin", big);
     const String source = path("big.bin");
     EXPECT_FALSE(copyFile("", 0, path("x")));
-    EXPECT_EQ(platform::lastError(), 87u);
+    EXPECT_EQ(platform::lastError(), platform::ErrorInvalidParameter);
 
     EXPECT_TRUE(copyFile(source, CopyByReading | CopyCreateFolder, path("out\\read.bin")));
     EXPECT_TRUE(fileContentEquals(path("out\\read.bin"), big.data(), big.length()));
@@ -232,12 +234,12 @@ TEST_F(FileSystemTest, CopiesThroughTheSystemAndByReading) {
 TEST_F(FileSystemTest, VersionResourceOfTheFixture) {
     const String fixture = inProgramFolder("versioned_fixture.exe");
     ASSERT_TRUE(fileExists(fixture)) << fixture.c_str();
-    EXPECT_EQ(fileVersion(fixture, false), "5.1.2600.0");
-    EXPECT_EQ(fileVersion(fixture, true), "0000000005.0000000001.0000002600.0000000000");
+    EXPECT_EQ(fileVersion(fixture, VersionForm::AsWritten), "5.1.2600.0");
+    EXPECT_EQ(fileVersion(fixture, VersionForm::Padded), "0000000005.0000000001.0000002600.0000000000");
     EXPECT_EQ(versionString(fixture, "ProductName"), "Halvorn Fixture");
     EXPECT_EQ(versionString(fixture, "Missing"), "");
     write("plain.txt", "no resource");
-    EXPECT_EQ(fileVersion(path("plain.txt"), true), "");
+    EXPECT_EQ(fileVersion(path("plain.txt"), VersionForm::Padded), "");
 }
 
 TEST_F(FileSystemTest, IniValuesAreWrittenInProfileForm) {

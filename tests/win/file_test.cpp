@@ -26,7 +26,7 @@ int64_t millisecondsSince(Clock::time_point start) {
 // A helper program built beside this test program.
 String toolPath(const char* name) {
     String self;
-    EXPECT_TRUE(programPath(self));
+    EXPECT_TRUE(platform::programPath(self));
     return self.substr(0, self.findLast('\\') + 1) + name;
 }
 
@@ -38,7 +38,7 @@ class FileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = tempDirectory() + "\\hvs-file-" + String::fromInt(_getpid()) + "-" + info->name();
+        dir_ = platform::tempDirectory() + "\\hvs-file-" + String::fromInt(_getpid()) + "-" + info->name();
         std::filesystem::remove_all(dir_.c_str());
         ASSERT_TRUE(std::filesystem::create_directories(dir_.c_str()));
     }
@@ -140,10 +140,11 @@ TEST_F(FileTest, CreationValues) {
     EXPECT_EQ(file.open(name, File::OpenExisting), FileErrorCode::NotFound);
     EXPECT_FALSE(std::filesystem::exists(name.c_str()));
 
-    ASSERT_EQ(file.open(name, 0), FileErrorCode::Success);  // open or create
+    ASSERT_EQ(file.open(name, File::OpenOrCreate), FileErrorCode::Success);
     EXPECT_TRUE(file.writeText("hello"));
     file.close();
-    ASSERT_EQ(file.open(name, 0), FileErrorCode::Success);  // an existing file keeps its contents
+    ASSERT_EQ(file.open(name, File::OpenOrCreate),
+              FileErrorCode::Success);  // an existing file keeps its contents
     EXPECT_EQ(file.size(), 5);
     EXPECT_EQ(file.tell(), 0);
     ASSERT_EQ(file.open(name, File::OpenExisting | File::Append), FileErrorCode::Success);
@@ -160,16 +161,18 @@ TEST_F(FileTest, FileHeldByAnotherProcessIsLockedAfterRetries) {
     writeBytes(name, "held");
     HeldByOtherProcess holder(name, path("held.marker"));
 
+    // Reading and writing, sharing both: the holder shares nothing.
+    constexpr uint32_t kOpenSharingBoth = File::OpenExisting | File::ShareRead | File::ShareWrite;
     File file;
     Clock::time_point start = Clock::now();
-    EXPECT_EQ(file.open(name, 0x301), FileErrorCode::Locked);
+    EXPECT_EQ(file.open(name, kOpenSharingBoth), FileErrorCode::Locked);
     const int64_t withRetries = millisecondsSince(start);
     EXPECT_EQ(platform::lastError(), platform::ErrorSharingViolation);
     // Six attempts with five waits of 100 ms between them.
     EXPECT_GE(withRetries, 480);
 
     start = Clock::now();
-    EXPECT_EQ(file.open(name, 0x301 | File::NoSharingRetry), FileErrorCode::Locked);
+    EXPECT_EQ(file.open(name, kOpenSharingBoth | File::NoSharingRetry), FileErrorCode::Locked);
     EXPECT_LT(millisecondsSince(start), withRetries - 300);
 
     EXPECT_TRUE(fileExists(name));
@@ -222,7 +225,7 @@ TEST_F(FileTest, ReadOnlyAttributeIsBlamedOnlyWhenWriting) {
 }
 
 TEST_F(FileTest, TemporaryNameModes) {
-    const String temp = tempDirectory();
+    const String temp = platform::tempDirectory();
     struct Case {
         const char* what;
         String name;

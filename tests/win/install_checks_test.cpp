@@ -84,7 +84,7 @@ TEST_F(InstallChecksTest, EarlierInstallationIsFoundByItsUninstallCommand) {
     String location = "unchanged";
     EXPECT_FALSE(findPreviousInstall(product, location));
     {
-        RegistryKey key(true);
+        RegistryKey key(Access::Write);
         ASSERT_NE(key.open(LocalMachine, join(String(kUninstallKeyPath), product).c_str()), 0);
         key.writeText("DisplayName", "Test product");
         key.writeText("InstallLocation", scratch_.path());
@@ -92,7 +92,7 @@ TEST_F(InstallChecksTest, EarlierInstallationIsFoundByItsUninstallCommand) {
     }
     EXPECT_FALSE(findPreviousInstall(product, location)) << "no uninstall command: not installed";
     {
-        RegistryKey key(true);
+        RegistryKey key(Access::Write);
         ASSERT_NE(key.open(LocalMachine, join(String(kUninstallKeyPath), product).c_str()), 0);
         key.writeText("QuietUninstallString", "uninstall.exe /u:x");
     }

@@ -33,7 +33,7 @@ TEST(AppendToFile, AppendsAndWaitsForAHolder) {
     ScratchFolder dir("append");
     platform::setLastError(0);
     EXPECT_FALSE(appendToFile("", "x"));
-    EXPECT_EQ(platform::lastError(), 123u);
+    EXPECT_EQ(platform::lastError(), platform::ErrorInvalidName);
 
     const String path = dir / "log.txt";
     ASSERT_TRUE(appendToFile(path, "one\r\n"));

@@ -469,7 +469,7 @@ TEST_F(SettingsProcessing, FoldersAndInstallDirectoryForms) {
         {"<MASTER>", "<MASTER>"},
         {"HKLM\\Software\\X,Dir", "HKLM\\Software\\X,Dir"},
         {"hklm\\Software", programFiles + "\\hklm\\Software"},
-        {"<OS>\\Tools", windowsDirectory() + "\\Tools"},
+        {"<OS>\\Tools", platform::windowsDirectory() + "\\Tools"},
         {"D:\\Apps\\%Version%", "D:\\Apps\\4.5"},
     };
     for (const Case& c : cases) {
@@ -515,7 +515,7 @@ TEST_F(SettingsProcessing, LanguageStringReplacesPlaceholdersOfTheCurrentLanguag
     ScriptReader reader(bytes.data(), bytes.size());
     session.options.productName = "Prod";
     readScriptRecords(session, reader);
-    EXPECT_EQ(LanguageString(session, 0), String("Hello Prod on ") + windowsDirectory());
+    EXPECT_EQ(LanguageString(session, 0), String("Hello Prod on ") + platform::windowsDirectory());
     EXPECT_EQ(LanguageString(session, 1), "");
 }
 

@@ -53,7 +53,7 @@ protected:
 
 TEST_F(PendingOperationsTest, DeleteFileFlags) {
     EXPECT_FALSE(deleteFile("", 0));
-    EXPECT_EQ(platform::lastError(), 87u);
+    EXPECT_EQ(platform::lastError(), platform::ErrorInvalidParameter);
 
     const String readOnly = scratch_ / "read only.txt";
     writeText(readOnly, "x");
@@ -66,9 +66,9 @@ TEST_F(PendingOperationsTest, DeleteFileFlags) {
     // A missing file is not left for the restart.
     const String missing = scratch_ / "missing.txt";
     EXPECT_FALSE(deleteFile(missing, DeleteRetryAtRestart));
-    EXPECT_EQ(platform::lastError(), 2u);
+    EXPECT_EQ(platform::lastError(), platform::ErrorFileNotFound);
     EXPECT_FALSE(deleteFile(scratch_ / "no folder\\x.txt", DeleteRetryAtRestart));
-    EXPECT_EQ(platform::lastError(), 3u);
+    EXPECT_EQ(platform::lastError(), platform::ErrorPathNotFound);
     EXPECT_EQ(pendingPairOf(missing), -1);
 
     // A file another process holds is scheduled instead.
@@ -110,11 +110,11 @@ TEST_F(PendingOperationsTest, MoveFileFlags) {
 
     reset();
     EXPECT_FALSE(moveFile("", 0, target));
-    EXPECT_EQ(platform::lastError(), 87u);
+    EXPECT_EQ(platform::lastError(), platform::ErrorInvalidParameter);
     EXPECT_FALSE(moveFile(source, 0, ""));
-    EXPECT_EQ(platform::lastError(), 87u);
+    EXPECT_EQ(platform::lastError(), platform::ErrorInvalidParameter);
     EXPECT_FALSE(moveFile(scratch_ / "missing.txt", 0, target));
-    EXPECT_EQ(platform::lastError(), 2u);
+    EXPECT_EQ(platform::lastError(), platform::ErrorFileNotFound);
     EXPECT_TRUE(moveFile(source, MoveReplaceOnly, source));  // the same path: nothing to do
     EXPECT_EQ(readWholeFile(source), "new");
 
@@ -132,12 +132,12 @@ TEST_F(PendingOperationsTest, MoveFileFlags) {
     reset();
     writeText(target, "old");
     EXPECT_FALSE(moveFile(source, MoveNoReplace, target));
-    EXPECT_EQ(platform::lastError(), 80u);
+    EXPECT_EQ(platform::lastError(), platform::ErrorFileExists);
     EXPECT_EQ(readWholeFile(target), "old");
 
     reset();
     EXPECT_FALSE(moveFile(source, MoveReplaceOnly, target));
-    EXPECT_EQ(platform::lastError(), 2u);
+    EXPECT_EQ(platform::lastError(), platform::ErrorFileNotFound);
     writeText(target, "old");
     EXPECT_TRUE(moveFile(source, MoveReplaceOnly, target));
     EXPECT_EQ(readWholeFile(target), "new");
@@ -146,7 +146,7 @@ TEST_F(PendingOperationsTest, MoveFileFlags) {
     writeText(target, "old");
     ASSERT_TRUE(setReadOnly(target, true));
     EXPECT_FALSE(moveFile(source, MoveRefuseReadOnlyTarget, target));
-    EXPECT_EQ(platform::lastError(), 5u);
+    EXPECT_EQ(platform::lastError(), platform::ErrorAccessDenied);
     EXPECT_TRUE(moveFile(source, 0, target));  // without the flag the read-only target goes
     EXPECT_EQ(readWholeFile(target), "new");
 
@@ -168,7 +168,7 @@ TEST_F(PendingOperationsTest, MoveOntoAHeldFileFailsAsASharingViolationOrWaitsFo
     writeText(target, "old");
     HeldFile holder(target, scratch_ / "held.marker");
     EXPECT_FALSE(moveFile(source, 0, target));
-    EXPECT_EQ(platform::lastError(), 32u);
+    EXPECT_EQ(platform::lastError(), platform::ErrorSharingViolation);
 
     EXPECT_TRUE(moveFile(source, MoveAtRestart, target));
     EXPECT_EQ(platform::lastError(), kScheduledForRestart);
@@ -193,7 +193,7 @@ protected:
             std::filesystem::remove(path_.c_str());
     }
 
-    String path_ = windowsDirectory() + "\\wininit.ini";
+    String path_ = platform::windowsDirectory() + "\\wininit.ini";
     bool had_ = false;
     std::string saved_;
 };

@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "core/list.h"
 #include "core/string.h"
 #include "operations/pending_operations_rules.h"
 #include "system/registry.h"
@@ -34,11 +33,9 @@ inline std::vector<String> pendingRenames() {
 }
 
 inline bool writePendingRenames(const std::vector<String>& items) {
-    RegistryKey key(true);
+    RegistryKey key(Access::Write);
     if (key.open(LocalMachine, kSessionManager) == RegistryKey::OpenFailed) return false;
-    List<String> list;
-    for (const String& item : items) list.addTail(item);
-    return key.writeMultiText(kPendingValue, list);
+    return key.writeMultiText(kPendingValue, items);
 }
 
 class SavedPendingRenames {
@@ -49,7 +46,7 @@ public:
             writePendingRenames(items_);
             return;
         }
-        RegistryKey key(true);
+        RegistryKey key(Access::Write);
         if (key.open(LocalMachine, kSessionManager, RegistryKey::ExistingOnly) != RegistryKey::OpenFailed)
             key.deleteValue(kPendingValue);
     }

@@ -101,22 +101,22 @@ TEST(RunProcess, FailureToStart) {
 TEST(ShellOpen, RunsAProgramAndReportsFailures) {
     ScratchFolder dir("shell");
     const String mark = dir / "mark.txt";
-    ASSERT_TRUE(
-        shellOpen(besideTestProgram("exit_with.exe"), String("0 0 ") + quoted(mark), dir.path(), "open", 0));
+    ASSERT_TRUE(shellOpen(besideTestProgram("exit_with.exe"), String("0 0 ") + quoted(mark), dir.path(),
+                          "open", platform::ShowHidden));
     EXPECT_EQ(platform::lastError(), 0u);
     for (int i = 0; i < 200 && !test::exists(mark); ++i) platform::sleepMs(25);
     EXPECT_EQ(readWholeFile(mark), dir.path().std()) << "started in the given folder";
 
-    EXPECT_FALSE(shellOpen(dir / "missing.exe", String(), String(), String(), 0));
-    EXPECT_FALSE(shellOpen(String(), String(), String(), String(), 0));
+    EXPECT_FALSE(shellOpen(dir / "missing.exe", String(), String(), String(), platform::ShowHidden));
+    EXPECT_FALSE(shellOpen(String(), String(), String(), String(), platform::ShowHidden));
     EXPECT_EQ(platform::lastError(), platform::ErrorInvalidParameter);
 }
 
 TEST(Security, AdministratorCheckAnswersWithoutTheDefault) {
     // The prefix's user belongs to the Administrators group; the answer comes from the access
     // check, not from the fallback.
-    EXPECT_TRUE(isAdministrator(false));
-    EXPECT_TRUE(isAdministrator(true));
+    EXPECT_TRUE(isAdministrator(UnknownRights::AssumeNotAdministrator));
+    EXPECT_TRUE(isAdministrator(UnknownRights::AssumeAdministrator));
 }
 
 TEST(Security, OwnershipAndEveryoneFullAccess) {
@@ -151,7 +151,7 @@ TEST(Shutdown, RestartIsRecordedNeverPerformed) {
     ScratchFolder dir("restart");
     AutomationRecord record(dir);
     ASSERT_TRUE(ui::requestShutdown(ShutdownRestart, ShutdownForce, kInstallationShutdownReason));
-    const char* restartWithApps = versionInfo().major >= 6 ? "kind=6" : "kind=2";
+    const char* restartWithApps = platform::versionInfo().major >= 6 ? "kind=6" : "kind=2";
     ASSERT_TRUE(ui::requestShutdown(ShutdownRestartApplications, 0, kInstallationShutdownReason));
     EXPECT_EQ(record.text(), std::string("[restart]\r\nkind=2\r\noptions=0x1\r\nreason=0x80040002\r\n\r\n") +
                                  "[restart]\r\n" + restartWithApps +

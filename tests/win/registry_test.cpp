@@ -32,9 +32,9 @@ protected:
 };
 
 TEST_F(RegistryTest, OpenResultsAndTheKeyStack) {
-    RegistryKey key(true);
+    RegistryKey key(Access::Write);
     EXPECT_EQ(key.open(CurrentUser, sub("a").c_str(), RegistryKey::ExistingOnly), 0);
-    EXPECT_EQ(platform::lastError(), 2u);
+    EXPECT_EQ(platform::lastError(), platform::ErrorFileNotFound);
     EXPECT_EQ(key.open(CurrentUser, sub("a").c_str()), 2);
     EXPECT_EQ(key.path(), String("HKEY_CURRENT_USER\\") + sub("a"));
     EXPECT_EQ(key.openSub("b\\c"), 2);
@@ -47,13 +47,13 @@ TEST_F(RegistryTest, OpenResultsAndTheKeyStack) {
     key.closeAll();
     EXPECT_FALSE(key.isOpen());
     EXPECT_EQ(key.openSub("b"), 0);
-    EXPECT_EQ(platform::lastError(), 87u);
+    EXPECT_EQ(platform::lastError(), platform::ErrorInvalidParameter);
     EXPECT_EQ(key.subkeyCount(), -1);
 
     EXPECT_TRUE(RegistryKey::exists(CurrentUser, sub("a\\b\\c").c_str()));
     EXPECT_FALSE(RegistryKey::exists(CurrentUser, sub("zz").c_str()));
     EXPECT_FALSE(RegistryKey::exists(CurrentUser, ""));
-    EXPECT_EQ(platform::lastError(), 87u);
+    EXPECT_EQ(platform::lastError(), platform::ErrorInvalidParameter);
 }
 
 // The library shows nothing itself: a failure with ShowErrors reaches the installed display only.
@@ -68,7 +68,7 @@ TEST_F(RegistryTest, FailuresAreShownThroughTheInstalledDisplayOnRequest) {
     EXPECT_EQ(
         key.open(CurrentUser, sub("missing").c_str(), RegistryKey::ExistingOnly | RegistryKey::ShowErrors),
         0);
-    EXPECT_EQ(platform::lastError(), 2u) << "the display keeps the error";
+    EXPECT_EQ(platform::lastError(), platform::ErrorFileNotFound) << "the display keeps the error";
     setErrorDisplay(nullptr);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].rfind("Registry Error: ", 0), 0u) << shown[0];
@@ -87,15 +87,15 @@ TEST_F(RegistryTest, OpenPathTakesOnlyTheBackslashPrefixes) {
     EXPECT_EQ(key.path(), "HKEY_LOCAL_MACHINE\\Software");
     key.closeAll();
     EXPECT_EQ(key.openPath("HKLM\\Software", RegistryKey::ExistingOnly), 0);
-    EXPECT_EQ(platform::lastError(), 161u);
+    EXPECT_EQ(platform::lastError(), platform::ErrorBadPathName);
     EXPECT_EQ(key.openPath("\\HKXX\\Software", RegistryKey::ExistingOnly), 0);
-    EXPECT_EQ(platform::lastError(), 161u);
+    EXPECT_EQ(platform::lastError(), platform::ErrorBadPathName);
     EXPECT_STREQ(registryRootShortName(Users), "HKU");
     EXPECT_STREQ(registryRootLongName(DynData), "");
 }
 
 TEST_F(RegistryTest, TypedValuesDefaultsAndDropIfEmpty) {
-    RegistryKey key(true);
+    RegistryKey key(Access::Write);
     ASSERT_EQ(key.open(CurrentUser, base_.c_str()), 2);
     EXPECT_TRUE(key.writeText("Text", "hello"));
     EXPECT_EQ(key.readText("Text", "d"), "hello");
@@ -144,27 +144,27 @@ TEST_F(RegistryTest, TypedValuesDefaultsAndDropIfEmpty) {
 }
 
 TEST_F(RegistryTest, MultiTextRoundTripWithQuotes) {
-    RegistryKey key(true);
+    RegistryKey key(Access::Write);
     ASSERT_EQ(key.open(CurrentUser, base_.c_str()), 2);
-    const List<String> items = {"first", "with space", "C:\\path\\x"};
+    const std::vector<String> items = {"first", "with space", "C:\\path\\x"};
     EXPECT_TRUE(key.writeMultiText("Plain", items));
-    List<String> read;
+    std::vector<String> read;
     EXPECT_TRUE(key.readMultiText("Plain", read));
-    EXPECT_EQ(std::vector<String>(read.begin(), read.end()), std::vector<String>(items.begin(), items.end()));
+    EXPECT_EQ(read, items);
 
     EXPECT_TRUE(key.writeMultiText("Quoted", items, RegistryKey::QuoteItems));
     read.clear();
     EXPECT_TRUE(key.readMultiText("Quoted", read));
-    EXPECT_EQ(read.head(), "\"first\"");
+    EXPECT_EQ(read.front(), "\"first\"");
     read.clear();
     EXPECT_TRUE(key.readMultiText("Quoted", read, RegistryKey::UnquoteItems));
-    EXPECT_EQ(std::vector<String>(read.begin(), read.end()), std::vector<String>(items.begin(), items.end()));
+    EXPECT_EQ(read, items);
     read.clear();
     EXPECT_FALSE(key.readMultiText("Missing", read));
 }
 
 TEST_F(RegistryTest, DeleteSubkeyRemovesTreesAndRespectsOnlyIfEmpty) {
-    RegistryKey key(true);
+    RegistryKey key(Access::Write);
     ASSERT_EQ(key.open(CurrentUser, base_.c_str()), 2);
     ASSERT_EQ(key.openSub("tree\\one\\two\\three"), 2);
     key.writeText("Deep", "x");
@@ -185,10 +185,10 @@ TEST_F(RegistryTest, DeleteSubkeyRemovesTreesAndRespectsOnlyIfEmpty) {
     EXPECT_EQ(key.deleteSubkey("tree"), 2);
     EXPECT_EQ(key.deleteSubkey(""), 2);
 
-    List<String> names;
+    std::vector<String> names;
     EXPECT_EQ(key.enumerateSubkeys(names), 1);
     EXPECT_EQ(platform::lastError(), 0u);
-    EXPECT_EQ(names.head(), "valued");
+    EXPECT_EQ(names.front(), "valued");
     key.closeAll();
     EXPECT_EQ(key.deleteSubkey("valued"), 2);
     EXPECT_EQ(RegistryKey::deleteKey(CurrentUser, base_.c_str(), "valued"), 1);
@@ -204,13 +204,13 @@ TEST_F(RegistryTest, PathValues) {
 }
 
 TEST_F(RegistryTest, MissingRequiredValueEndsTheProgramWithItsMessage) {
-    RegistryKey key(true);
+    RegistryKey key(Access::Write);
     ASSERT_EQ(key.open(CurrentUser, base_.c_str()), 2);
     String self;
-    ASSERT_TRUE(programPath(self));
+    ASSERT_TRUE(platform::programPath(self));
     const String folder = self.substr(0, self.findLast('\\') + 1);
     const String tool = folder + "read_required_value.exe";
-    const String errors = tempDirectory() + "\\halvorn-required-value.txt";
+    const String errors = platform::tempDirectory() + "\\halvorn-required-value.txt";
     const String quotedErrors = String("\"") + errors + "\"";
     const String quotedKey = String("\"") + base_ + "\"";
     const intptr_t code = _spawnl(_P_WAIT, tool.c_str(), tool.c_str(), quotedKey.c_str(), "Version",

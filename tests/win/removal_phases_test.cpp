@@ -68,7 +68,7 @@ String classesText(const String& key, const char* value = "") {
 }
 
 void setClassesValue(const String& key, const char* name, const char* text) {
-    RegistryKey k(true);
+    RegistryKey k(Access::Write);
     ASSERT_NE(k.open(ClassesRoot, key.c_str()), RegistryKey::OpenFailed) << key.c_str();
     ASSERT_TRUE(k.writeText(name, text));
 }
@@ -140,7 +140,7 @@ TEST_F(RemovalPhasesTest, FontsLoseTheirRegistrationAndFile) {
     writeFile(join(fontsFolder, file));
     const char* fontsKey = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
     {
-        RegistryKey fonts(true);
+        RegistryKey fonts(Access::Write);
         ASSERT_NE(fonts.open(LocalMachine, fontsKey), RegistryKey::OpenFailed);
         ASSERT_TRUE(fonts.writeText(name.c_str(), file));
     }
@@ -165,7 +165,7 @@ TEST_F(RemovalPhasesTest, SharedCountsGoDownAndUsedUpFilesGo) {
                  uncounted = folder / "uncounted.dll";
     for (const String& f : {three, one, kept, uncounted}) writeFile(f);
     const char* sharedKey = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
-    RegistryKey counts(true);
+    RegistryKey counts(Access::Write);
     ASSERT_NE(counts.open(LocalMachine, sharedKey), RegistryKey::OpenFailed);
     counts.writeInt(three.c_str(), 3);
     counts.writeInt(one.c_str(), 1);
@@ -203,7 +203,7 @@ TEST_F(RemovalPhasesTest, ListedFilesGoAndThoseInUseAreRecordedAgain) {
     const String classKey = unique("Class");
     setClassesValue(classKey + "\\CLSID", "", "{0}");
     File holder;
-    ASSERT_EQ(holder.open(held.c_str(), 0), FileErrorCode::Success);
+    ASSERT_EQ(holder.open(held.c_str(), File::OpenOrCreate), FileErrorCode::Success);
 
     const std::vector<String> list = {gone,           "",      "~" + folder / "app",      held,
                                       "!" + classKey, missing, "~" + folder / "app\\data"};
@@ -286,14 +286,14 @@ TEST_F(RemovalPhasesTest, StartMenuFolderTwoLevelsDeepGoesWithItsParent) {
 TEST_F(RemovalPhasesTest, ProductKeysGoWithTheirEmptiedParents) {
     const String vendor = unique("Vendor");
     for (uint32_t root : {LocalMachine, CurrentUser}) {
-        RegistryKey k(true);
+        RegistryKey k(Access::Write);
         ASSERT_NE(k.open(root, ("Software\\" + vendor + "\\Viewer\\Settings").c_str()),
                   RegistryKey::OpenFailed);
         k.writeText("Theme", "dark");
     }
     // Below the user's root the vendor key holds a value of its own and stays.
     {
-        RegistryKey k(true);
+        RegistryKey k(Access::Write);
         ASSERT_NE(k.open(CurrentUser, ("Software\\" + vendor).c_str()), RegistryKey::OpenFailed);
         k.writeText("Licence", "x");
     }
@@ -327,9 +327,9 @@ TEST_F(RemovalPhasesTest, InstallTreeGoesUnlessItIsProgramFilesOrWindows) {
     removeInstallTree(programFiles);
     EXPECT_TRUE(exists(marker));
     std::filesystem::remove(marker.c_str());
-    const String windowsMarker = windowsDirectory() + "\\" + unique("Marker") + ".txt";
+    const String windowsMarker = platform::windowsDirectory() + "\\" + unique("Marker") + ".txt";
     writeFile(windowsMarker);
-    removeInstallTree(windowsDirectory() + "\\");
+    removeInstallTree(platform::windowsDirectory() + "\\");
     EXPECT_TRUE(exists(windowsMarker));
     std::filesystem::remove(windowsMarker.c_str());
 }

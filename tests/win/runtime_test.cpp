@@ -87,7 +87,7 @@ TEST(SafeLoading, PlantedDllBesideTheProgramIsNotLoaded) {
     std::filesystem::copy_file(besideTestProgram("planted\\version.dll").c_str(), (dir / "version.dll").c_str());
     const String marker = dir / "planted.txt";
     ScopedEnvironment markerName("HALVORN_PLANTED_MARKER", marker.c_str());
-    const String reg = systemDirectory() + "\\reg.exe";
+    const String reg = platform::systemDirectory() + "\\reg.exe";
     ASSERT_EQ(runProgram(reg, {String("add"), String("HKCU\\Software\\Wine\\AppDefaults\\probe.exe\\DllOverrides"),
                                String("/v"), String("version"), String("/d"), String("native,builtin"), String("/f")}),
               0);

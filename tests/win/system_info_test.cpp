@@ -48,15 +48,15 @@ const FolderCase kFolders[] = {
 
 class SpecialFolderSources : public ::testing::Test {
 protected:
-    void TearDown() override { setSpecialFolderSources(true, true); }
+    void TearDown() override { setSpecialFolderSources(FolderFromShell | FolderFromRegistry); }
 };
 
 TEST(SystemInfo, VersionRecordAndNameOfThisSystem) {
-    const VersionRecord& v = versionInfo();
-    EXPECT_EQ(&v, &versionInfo());  // filled once
+    const VersionRecord& v = platform::versionInfo();
+    EXPECT_EQ(&v, &platform::versionInfo());  // filled once
     EXPECT_EQ(v.platform, VersionRecord::WindowsNT);
     EXPECT_GE(v.major, 5u);
-    const String full = osName(0);
+    const String full = platform::osName();
     EXPECT_EQ(full, osNameOf(v, 0));
     EXPECT_TRUE(full.startsWith("Windows ")) << full.c_str();
     EXPECT_FALSE(isAsciiSpace(lastChar(full.c_str())));
@@ -66,7 +66,7 @@ TEST(SystemInfo, VersionRecordAndNameOfThisSystem) {
         v.major, v.minor, v.build, v.productKind, v.suiteMask, v.edition, v.is64Bit ? 1 : 0,
         v.servicePack.c_str());
     std::printf("[ system   ] osName(0) = %s\n[ system   ] osName(3) = %s\n[ system   ] osFamily = %u\n",
-                full.c_str(), osName(3).c_str(), osFamily());
+                full.c_str(), platform::osName(OsNameNoServicePack | OsNameShort).c_str(), osFamily());
 }
 
 TEST(SystemInfo, SixtyFourBitDecision) {
@@ -74,7 +74,7 @@ TEST(SystemInfo, SixtyFourBitDecision) {
     if constexpr (platform::kIs64BitProcess) {
         EXPECT_FALSE(isWow64());
         EXPECT_TRUE(runsOn64BitWindows());
-        EXPECT_TRUE(versionInfo().is64Bit);
+        EXPECT_TRUE(platform::versionInfo().is64Bit);
     }
     void* cookie = nullptr;
     if (disableFsRedirection(cookie)) {
@@ -84,11 +84,12 @@ TEST(SystemInfo, SixtyFourBitDecision) {
 
 TEST(SystemInfo, EnvironmentExpansion) {
     String text = "%SystemRoot%\\x;%HALVORN_NEVER_SET_1234%";
-    EXPECT_TRUE(expandEnvironment(text));
-    EXPECT_TRUE(samePath(text.substr(0, text.find(';')), windowsDirectory() + "\\x")) << text.c_str();
+    EXPECT_TRUE(platform::expandEnvironment(text));
+    EXPECT_TRUE(samePath(text.substr(0, text.find(';')), platform::windowsDirectory() + "\\x"))
+        << text.c_str();
     EXPECT_TRUE(text.endsWith(";%HALVORN_NEVER_SET_1234%")) << text.c_str();
     String plain = "no references";
-    EXPECT_TRUE(expandEnvironment(plain));
+    EXPECT_TRUE(platform::expandEnvironment(plain));
     EXPECT_EQ(plain, "no references");
 }
 
@@ -114,9 +115,9 @@ TEST(SystemInfo, FirstCommandToken) {
 
 TEST(SystemInfo, ShellNotificationsReachTheShell) {
     EXPECT_TRUE(notifyAssociationsChanged());
-    EXPECT_TRUE(notifyFolderUpdated(tempDirectory().c_str()));
-    EXPECT_TRUE(refreshDesktop(false));
-    EXPECT_TRUE(refreshDesktop(true));
+    EXPECT_TRUE(notifyFolderUpdated(platform::tempDirectory().c_str()));
+    EXPECT_TRUE(refreshDesktop(DesktopOwner::CurrentUser));
+    EXPECT_TRUE(refreshDesktop(DesktopOwner::AllUsers));
 }
 
 TEST_F(SpecialFolderSources, EachFolderIsWhatTheShellReports) {
@@ -133,14 +134,14 @@ TEST_F(SpecialFolderSources, EachFolderIsWhatTheShellReports) {
             EXPECT_EQ(path, shell) << folder.label;
         }
     }
-    EXPECT_TRUE(samePath(specialFolder(SpecialFolder::SystemDir), systemDirectory()));
+    EXPECT_TRUE(samePath(specialFolder(SpecialFolder::SystemDir), platform::systemDirectory()));
     const char boot = bootDriveLetter();
     std::printf("[ folder   ] boot drive       %c\n", boot);
     EXPECT_TRUE(boot >= 'A' && boot <= 'Z');
 }
 
 TEST_F(SpecialFolderSources, RegistryStepWhenTheShellHasNothing) {
-    setSpecialFolderSources(false, true);
+    setSpecialFolderSources(FolderFromRegistry);
     const char* shellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
     RegistryKey user;
     ASSERT_NE(user.open(CurrentUser, shellFolders, RegistryKey::ExistingOnly, RegistryKey::AccessRead), 0);
@@ -159,13 +160,13 @@ TEST_F(SpecialFolderSources, RegistryStepWhenTheShellHasNothing) {
     const String device = specialFolder(SpecialFolder::DevicePath);
     std::printf("[ folder   ] DevicePath value \"%s\" -> %s\n", devicePath.c_str(), device.c_str());
     if (devicePath.startsWithNoCase("%SystemRoot%")) {
-        EXPECT_TRUE(device.startsWithNoCase(windowsDirectory().c_str())) << device.c_str();
+        EXPECT_TRUE(device.startsWithNoCase(platform::windowsDirectory().c_str())) << device.c_str();
     }
     EXPECT_EQ(device.findText("%SystemRoot%", 0, String::TextNoCase), -1);
 
     // Wine's prefix has no DevicePath value: give it one for the moment, then take it away again.
     if (!machine.valueExists("DevicePath")) {
-        RegistryKey writable(true);
+        RegistryKey writable(Access::Write);
         ASSERT_NE(writable.open(LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion",
                                 RegistryKey::ExistingOnly),
                   0);
@@ -173,13 +174,13 @@ TEST_F(SpecialFolderSources, RegistryStepWhenTheShellHasNothing) {
             writable.writeText("DevicePath", "%systemroot%\\inf;D:\\Drivers", RegistryKey::AsExpandable));
         const String written = specialFolder(SpecialFolder::DevicePath);
         writable.deleteValue("DevicePath");
-        EXPECT_EQ(written, windowsDirectory() + "\\inf;D:\\Drivers");
+        EXPECT_EQ(written, platform::windowsDirectory() + "\\inf;D:\\Drivers");
     }
 }
 
 TEST_F(SpecialFolderSources, FallbacksWithNeitherShellNorRegistry) {
-    setSpecialFolderSources(false, false);
-    const String windows = windowsDirectory();
+    setSpecialFolderSources(FolderFallbackOnly);
+    const String windows = platform::windowsDirectory();
     struct Case {
         SpecialFolder kind;
         String expected;

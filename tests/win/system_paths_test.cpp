@@ -14,28 +14,28 @@ bool isDirectory(const String& path) {
 }
 
 TEST(SystemErrorText, FixedAndSystemTexts) {
-    EXPECT_EQ(systemErrorText(0), "");
-    EXPECT_EQ(systemErrorText(1124), "Unknown");
-    const String notFound = systemErrorText(2);
+    EXPECT_EQ(platform::systemErrorText(0), "");
+    EXPECT_EQ(platform::systemErrorText(1124), "Unknown");
+    const String notFound = platform::systemErrorText(2);
     EXPECT_FALSE(notFound.empty());
     EXPECT_FALSE(isAsciiSpace(lastChar(notFound.c_str()))) << notFound.c_str();
     // A number the system has no message for.
-    EXPECT_EQ(systemErrorText(0x2FFFFFFF), "");
+    EXPECT_EQ(platform::systemErrorText(0x2FFFFFFF), "");
 
-    platform::setLastError(5);
-    EXPECT_EQ(lastSystemErrorText(), systemErrorText(5));
-    EXPECT_EQ(platform::lastError(), 5u);
+    platform::setLastError(platform::ErrorAccessDenied);
+    EXPECT_EQ(platform::lastSystemErrorText(), platform::systemErrorText(5));
+    EXPECT_EQ(platform::lastError(), platform::ErrorAccessDenied);
 }
 
 TEST(SystemPaths, ProgramPathAndFolders) {
     String self = "unchanged";
-    ASSERT_TRUE(programPath(self));
+    ASSERT_TRUE(platform::programPath(self));
     EXPECT_TRUE(self.endsWithNoCase("\\win_tests.exe")) << self.c_str();
     EXPECT_EQ(self[1], ':');
 
-    const String windows = windowsDirectory();
-    const String system = systemDirectory();
-    const String temp = tempDirectory();
+    const String windows = platform::windowsDirectory();
+    const String system = platform::systemDirectory();
+    const String temp = platform::tempDirectory();
     for (const String* folder : {&windows, &system, &temp}) {
         EXPECT_TRUE(isDirectory(*folder)) << folder->c_str();
         EXPECT_NE(lastChar(folder->c_str()), '\\') << folder->c_str();

@@ -36,15 +36,14 @@ const String kTestKey = String("Software\\HalvornRegistrationTest-") + String::f
 
 // The type of a value as the system stores it; kMissing when it is not there.
 uint32_t valueType(uint32_t root, const String& keyPath, const char* name) {
-    platform::RegistryHandle key = nullptr;
+    platform::UniqueRegistryKey key;
     if (platform::openRegistryKey(platform::registryRoot(root), keyPath.c_str(), RegistryKey::AccessRead,
                                   key) != 0)
         return kMissing;
     uint32_t type = 0;
     char buffer[1024];
     uint32_t size = sizeof buffer;
-    const uint32_t rc = platform::queryRegistryValue(key, name, type, buffer, size);
-    platform::closeRegistryKey(key);
+    const uint32_t rc = platform::queryRegistryValue(key.get(), name, type, buffer, size);
     return rc == 0 ? type : kMissing;
 }
 
@@ -73,7 +72,7 @@ protected:
         run_.uninstallerImage = {'M', 'Z', 0, 1, 2, 3};
         productKey_ = String(kUninstallKeyPath) + "\\" + s.uninstallName;
         String self;
-        ASSERT_TRUE(programPath(self));
+        ASSERT_TRUE(platform::programPath(self));
         ASSERT_EQ(session_.ownFile.open(self, File::OpenExisting | File::NoWrite | File::ShareRead),
                   FileErrorCode::Success);
         selfPath_ = self;
@@ -301,13 +300,13 @@ class SharedCountsTest : public UninstallRegistrationTest {
 protected:
     void SetUp() override {
         UninstallRegistrationTest::SetUp();
-        RegistryKey key(true);
+        RegistryKey key(Access::Write);
         createdKey_ = key.open(LocalMachine, kSharedDllsKeyPath) == RegistryKey::CreatedNew;
         a_ = scratch_ / "a.dll";
         b_ = scratch_ / "b.tlb";
     }
     void TearDown() override {
-        RegistryKey key(true);
+        RegistryKey key(Access::Write);
         if (key.open(LocalMachine, kSharedDllsKeyPath, RegistryKey::ExistingOnly) !=
             RegistryKey::OpenFailed) {
             key.deleteValue(a_.c_str());
@@ -352,7 +351,7 @@ TEST_F(SharedCountsTest, ReinstallKeepsCountsOtherRunsRaiseThem) {
 
     // Another product's count survives a reinstall of this one.
     {
-        RegistryKey key(true);
+        RegistryKey key(Access::Write);
         key.open(LocalMachine, kSharedDllsKeyPath, RegistryKey::ExistingOnly);
         key.writeInt(b_.c_str(), 5);
     }

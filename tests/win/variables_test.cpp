@@ -37,7 +37,7 @@ TEST_F(VariablesTest, InstallationDirectoryAndDrivesInAnyCase) {
     EXPECT_EQ(expanded("%InstallDir%"), "\\\\server\\share\\Product");
 
     String self;
-    ASSERT_TRUE(programPath(self));
+    ASSERT_TRUE(platform::programPath(self));
     EXPECT_EQ(expanded("%InstallerFilepath%"), self);
     EXPECT_EQ(expanded("%InstallerDir%"), directoryPart(self));
     EXPECT_TRUE(expanded("%InstallerFilename%").endsWithNoCase("win_tests.exe"));
@@ -45,7 +45,7 @@ TEST_F(VariablesTest, InstallationDirectoryAndDrivesInAnyCase) {
 }
 
 TEST_F(VariablesTest, TemporaryFolderWinsOverTheEnvironment) {
-    const String temp = tempDirectory() + "\\";
+    const String temp = platform::tempDirectory() + "\\";
     EXPECT_EQ(expanded("%TEMP%"), temp);
     EXPECT_EQ(expanded("%temp%x"), temp + "x");
 }
@@ -53,7 +53,7 @@ TEST_F(VariablesTest, TemporaryFolderWinsOverTheEnvironment) {
 TEST_F(VariablesTest, UnknownNamesStayAndTheEnvironmentFollows) {
     EXPECT_EQ(expanded("%HalvornNoSuchVariable%"), "%HalvornNoSuchVariable%");
     String root = "%SystemRoot%";
-    ASSERT_TRUE(expandEnvironment(root));
+    ASSERT_TRUE(platform::expandEnvironment(root));
     EXPECT_EQ(expanded("%SystemRoot%\\a"), root + "\\a");
     EXPECT_EQ(expanded("100% sure"), "100% sure");
 }
@@ -63,7 +63,7 @@ TEST_F(VariablesTest, FoldersAndScriptValues) {
     session_.variables.sharedPath = "C:\\Shared";
     EXPECT_EQ(expanded("v%Version%"), "v2.5.1");
     EXPECT_EQ(expanded("%SharedDir%"), "C:\\Shared");
-    EXPECT_EQ(expanded("%WinDir%"), windowsDirectory());
+    EXPECT_EQ(expanded("%WinDir%"), platform::windowsDirectory());
     EXPECT_EQ(expanded("%SystemDir%"), specialFolder(SpecialFolder::SystemDir));
     EXPECT_EQ(expanded("%ProgramsDir%"), specialFolder(SpecialFolder::ProgramFiles));
     EXPECT_EQ(expanded("%DesktopDir%|%SMProgramsAllDir%"),
@@ -85,7 +85,7 @@ TEST_F(VariablesTest, PlaceholdersOfLanguageTexts) {
     session_.variables.productDescription = "Widget maker";
     String text = "<Product> (<DESCRIPTION>) goes to <os>\\x; <product>";
     ReplacePlaceholders(session_, text);
-    EXPECT_EQ(text, String("Widget (Widget maker) goes to ") + windowsDirectory() + "\\x; Widget");
+    EXPECT_EQ(text, String("Widget (Widget maker) goes to ") + platform::windowsDirectory() + "\\x; Widget");
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace halvorn::test {
 // A program or file built beside this test program.
 inline String besideTestProgram(const char* name) {
     String self;
-    EXPECT_TRUE(programPath(self));
+    EXPECT_TRUE(platform::programPath(self));
     return self.substr(0, self.findLast('\\') + 1) + name;
 }
 
@@ -28,7 +28,8 @@ class ScratchFolder {
 public:
     explicit ScratchFolder(const char* tag) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = tempDirectory() + "\\hvs-" + tag + "-" + String::fromInt(_getpid()) + "-" + info->name();
+        path_ = platform::tempDirectory() + "\\hvs-" + tag + "-" + String::fromInt(_getpid()) + "-" +
+                info->name();
         std::filesystem::remove_all(path_.c_str());
         std::filesystem::create_directories(path_.c_str());
     }

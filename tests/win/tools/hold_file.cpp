@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
     if (argc != 4) return 2;
     halvorn::File held;
-    if (held.open(argv[1], 0) != halvorn::FileErrorCode::Success) return 3;
+    if (held.open(argv[1], halvorn::File::OpenOrCreate) != halvorn::FileErrorCode::Success) return 3;
     halvorn::File marker;
     if (marker.open(argv[2], halvorn::File::CreateAlways | halvorn::File::CloseAfterOpen) !=
         halvorn::FileErrorCode::Success)

@@ -1,0 +1,30 @@
+// The one place where the owned handles are released.
+#include "platform/unique_handle.h"
+
+#include <windows.h>
+
+namespace halvorn::platform {
+
+void FileHandleTraits::close(void* handle) {
+    CloseHandle(static_cast<HANDLE>(handle));
+}
+
+void FindHandleTraits::close(void* handle) {
+    const DWORD error = GetLastError();
+    FindClose(static_cast<HANDLE>(handle));
+    SetLastError(error);
+}
+
+void RegistryKeyTraits::close(void* key) {
+    RegCloseKey(static_cast<HKEY>(key));
+}
+
+void ProcessHandleTraits::close(void* process) {
+    CloseHandle(static_cast<HANDLE>(process));
+}
+
+void ModuleTraits::close(void* module) {
+    FreeLibrary(static_cast<HMODULE>(module));
+}
+
+}  // namespace halvorn::platform
