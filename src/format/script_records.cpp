@@ -19,11 +19,11 @@ const String* languageText(const LanguageTable& table, int id) {
     return &perLanguage[static_cast<size_t>(table.current)];
 }
 
-int matchingWindowEntry(const std::vector<AutoCloseEntry>& entries, uint8_t when, const String& className,
-                        const String& title) {
+int matchingWindowEntry(const std::vector<AutoCloseEntry>& entries, WindowCloseTime when,
+                        const String& className, const String& title) {
     for (size_t i = 0; i < entries.size(); ++i) {
         const AutoCloseEntry& e = entries[i];
-        if (!(e.when & when)) continue;
+        if (!e.closesAt(when)) continue;
         if ((!e.className.empty() && e.className == className) || (!e.title.empty() && e.title == title))
             return static_cast<int>(i);
     }

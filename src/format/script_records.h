@@ -192,6 +192,7 @@ struct AutoCloseEntry {
     String title;      // exact title, may be empty
     uint8_t when = 0;  // WindowCloseTime bits
 
+    bool closesAt(WindowCloseTime time) const { return (when & storedValue(time)) != 0; }
     bool operator==(const AutoCloseEntry&) const = default;
 };
 
@@ -203,8 +204,8 @@ void fieldsAfterClassName(IO& io, AutoCloseEntry& r) {
 
 // The first entry marked `when` whose class name or title (each only when not empty) equals the
 // window's exactly; -1 when none does.
-int matchingWindowEntry(const std::vector<AutoCloseEntry>& entries, uint8_t when, const String& className,
-                        const String& title);
+int matchingWindowEntry(const std::vector<AutoCloseEntry>& entries, WindowCloseTime when,
+                        const String& className, const String& title);
 
 // The texts of every language: names, then per string id one text per language.
 struct LanguageTable {

@@ -126,6 +126,9 @@ enum SettingsCode : int {
 constexpr int kMaxStepTime = 9999;
 constexpr int32_t kMaxInfoTexts = 20;  // licence and readme texts each
 
+// `ShortcutMode` (also stored for the uninstaller) of shortcuts for all users.
+constexpr int32_t kAllUsersShortcutMode = 1;
+
 // The settings with their initial values (those of the background window matter where the script
 // leaves an item out).
 struct ScriptSettings {
@@ -198,6 +201,12 @@ struct ScriptSettings {
     String patchBytes;                   // 55, offset > 0 only
 
     bool has(ProductFlag f) const { return hasFlag(productFlags, f); }
+    // `ShortcutMode` 1: shortcuts and the start-menu folder go to the folders of all users.
+    bool shortcutsForAllUsers() const { return shortcutMode == kAllUsersShortcutMode; }
+    // `AdminRequirement` 1: administrator rights are required; 2 or 3: recommended; any other
+    // value: no requirement.
+    bool requiresAdministrator() const { return adminRequirement == 1; }
+    bool recommendsAdministrator() const { return adminRequirement == 2 || adminRequirement == 3; }
     // `MonoColor`: the background is one flat colour.
     bool monoColor() const { return topColor == bottomColor; }
 

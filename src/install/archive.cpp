@@ -53,9 +53,11 @@ public:
     bool retry(const VolumeRequest& request, VolumeProblem) override {
         file_.close();
         const String path = join(folder_, request.fileName);
-        const String question = volumeQuestion(LanguageString(session_, 26), LanguageString(session_, 30),
-                                               request.number, driveLetter(path), request.attempts);
-        if (!askOkCancel(session_, question, LanguageString(session_, 27))) confirmCancel(session_);
+        const String question = volumeQuestion(LanguageString(session_, StringId::InsertDisk),
+                                               LanguageString(session_, StringId::WrongDisk), request.number,
+                                               driveLetter(path), request.attempts);
+        if (!askOkCancel(session_, question, LanguageString(session_, StringId::NextDiskCaption)))
+            confirmCancel(session_);
         return true;
     }
     void loading(int64_t loaded, int64_t length) override {
@@ -68,8 +70,11 @@ private:
     File file_;
 };
 
+// Files of these kinds are listed for the uninstaller one by one.
 bool isListedKind(int32_t kind) {
-    return kind == 0 || kind == 5 || kind == 9;
+    return kind == storedValue(DestinationKind::InstallDirFile) ||
+           kind == storedValue(DestinationKind::StartupProgram) ||
+           kind == storedValue(DestinationKind::InstallDirIfNewer);
 }
 
 }  // namespace
@@ -84,7 +89,7 @@ uint64_t requiredSpace(const Session& session, char driveLetterValue) {
 void loadArchive(InstallRun& run) {
     Session& session = run.session;
     const ScriptSettings& settings = run.settings();
-    setStatus(session, 8);
+    setStatus(session, StringId::InstallingStatus);
     setProgress(session, 2);
     InstallerVolumes volumes(session);
     const int loaded = session.payload.loadArchive(settings, &volumes);
@@ -92,11 +97,11 @@ void loadArchive(InstallRun& run) {
     if (loaded != 0) ReportCorruptInstaller(session, loaded);
 
     waitForStep(session, settings.minimumStepTime);
-    setStatus(session, 62);
+    setStatus(session, StringId::CheckingStatus);
     setProgress(session, 21);
     if (const int code = session.payload.verifyArchive()) ReportCorruptInstaller(session, code);
     waitForStep(session, settings.minimumStepTime);
-    setStatus(session, 54);
+    setStatus(session, StringId::InstallingCaption);
     setProgress(session, 25);
 }
 
@@ -116,7 +121,7 @@ void extractFiles(InstallRun& run) {
     const ScriptSettings& settings = run.settings();
     const String installDir = run.installDir();
     ArchiveEntries entries = session.payload.entries(settings);
-    entries.setChunkHandler([&session] { setStatus(session, 29); });
+    entries.setChunkHandler([&session] { setStatus(session, StringId::UnpackingStatus); });
 
     run.uninstallFiles.clear();
     run.sharedFiles.clear();
@@ -142,7 +147,7 @@ void extractFiles(InstallRun& run) {
         String step = fileNamePart(entry.name);
         step.append(" >>> ").append(dest.path);
         if (run.has(ProductFlag::HideFileNames))
-            setStatus(session, 54);
+            setStatus(session, StringId::InstallingCaption);
         else
             setStatusText(session, step);
 
@@ -180,17 +185,18 @@ void extractFiles(InstallRun& run) {
             if (folder.compareNoCase(installDir.c_str()) != 0) {
                 // Files of one folder usually follow each other: the folder is made once.
                 if (folder != lastFolder && !createFolder(folder)) {
-                    reportFailure(run, 25, folder);
+                    reportFailure(run, StringId::CannotCreateFolder, folder);
                     run.errorLog.appendFormat("Not installed: %s\r\n\r\n", dest.path.c_str());
                     continue;
                 }
                 lastFolder = folder;
-                if (!permanent && (isListedKind(entry.kind) || entry.kind == 1))
-                    run.uninstallFiles.add(folder, 1);
+                if (!permanent &&
+                    (isListedKind(entry.kind) || entry.kind == storedValue(DestinationKind::SharedDirFile)))
+                    run.uninstallFiles.add(folder, UninstallFolder);
             }
         }
         if (isListedKind(entry.kind) && !run.has(ProductFlag::RemoveInstallDirTree) && !permanent)
-            run.uninstallFiles.add(dest.path, 0);
+            run.uninstallFiles.add(dest.path, UninstallFile);
 
         bool scheduled = false;
         if (!writeInstalledFile(run, dest.path, data.data, static_cast<int32_t>(data.size), entry.stamp,

@@ -35,29 +35,40 @@ std::vector<DeletionLine> deletionLines(const String& fileSpec, const String& in
     return lines;
 }
 
+namespace {
+
+constexpr int conditionValue(FileDeletionCondition condition) {
+    return static_cast<int>(condition);
+}
+
+}  // namespace
+
 DeletionVerdict deletionVerdict(int condition, const String& value, const DateTime& lastWrite, int64_t size) {
     const auto keepUnless = [](bool holds) {
         return holds ? DeletionVerdict::Delete : DeletionVerdict::Keep;
     };
     switch (condition) {
-        case DeleteDateEquals:
-        case DeleteDateOnOrAfter:
-        case DeleteDateOnOrBefore: {
+        case conditionValue(FileDeletionCondition::DateEquals):
+        case conditionValue(FileDeletionCondition::DateOnOrAfter):
+        case conditionValue(FileDeletionCondition::DateOnOrBefore): {
             DateTime limit;
             limit.parse(value);
             if (!limit.Date::isValid()) return DeletionVerdict::BadDate;
             // A value without a usable time of day compares whole days.
             const int order = compareDates(lastWrite, limit, limit.timeIsValid());
-            if (condition == DeleteDateEquals) return keepUnless(order == 0);
-            if (condition == DeleteDateOnOrAfter) return keepUnless(order >= 0);
+            if (condition == conditionValue(FileDeletionCondition::DateEquals)) return keepUnless(order == 0);
+            if (condition == conditionValue(FileDeletionCondition::DateOnOrAfter))
+                return keepUnless(order >= 0);
             return keepUnless(order <= 0);
         }
-        case DeleteSizeEquals:
-        case DeleteSizeAtLeast:
-        case DeleteSizeAtMost: {
+        case conditionValue(FileDeletionCondition::SizeEquals):
+        case conditionValue(FileDeletionCondition::SizeAtLeast):
+        case conditionValue(FileDeletionCondition::SizeAtMost): {
             const int64_t limit = value.toInt(String::ParseSkipLeadingSpace);
-            if (condition == DeleteSizeEquals) return keepUnless(size == limit);
-            if (condition == DeleteSizeAtLeast) return keepUnless(size >= limit);
+            if (condition == conditionValue(FileDeletionCondition::SizeEquals))
+                return keepUnless(size == limit);
+            if (condition == conditionValue(FileDeletionCondition::SizeAtLeast))
+                return keepUnless(size >= limit);
             return keepUnless(size <= limit);
         }
         default:

@@ -7,6 +7,7 @@
 
 #include "core/date_time.h"
 #include "core/string.h"
+#include "format/script_records.h"
 
 namespace halvorn {
 
@@ -20,18 +21,9 @@ struct DeletionLine {
 // made absolute against `installDir` (the installation directory when it has none).
 std::vector<DeletionLine> deletionLines(const String& fileSpec, const String& installDir);
 
-enum DeletionCondition : int {
-    DeleteAlways = 0,
-    DeleteDateEquals = 1,
-    DeleteDateOnOrAfter = 2,
-    DeleteDateOnOrBefore = 3,
-    DeleteSizeEquals = 4,
-    DeleteSizeAtLeast = 5,
-    DeleteSizeAtMost = 6,
-};
-
 enum class DeletionVerdict { Delete, Keep, BadDate };
-// `condition` is the record's signed byte; values outside 1 to 6 delete always. A date condition
+// `condition` is the record's condition (FileDeletionCondition) as a signed byte; values outside
+// 1 to 6 delete always. A date condition
 // whose `value` holds no valid date gives BadDate (a damaged installer).
 DeletionVerdict deletionVerdict(int condition, const String& value, const DateTime& lastWrite, int64_t size);
 

@@ -57,12 +57,12 @@ void deleteMatched(InstallRun& run, const FileDeletion& record, const String& pa
     if (verdict == DeletionVerdict::BadDate) ReportCorruptInstaller(run.session, kCodeBadDeletionDate);
     if (verdict == DeletionVerdict::Keep) return;
     clearAttributes(path, kReadOnlyHiddenSystem);
-    if (deleteFile(path, 0)) {
+    if (deleteFile(path, DeleteNow)) {
         run.operationLog.appendFormat("Deleted file: %s\r\n", path.c_str());
         return;
     }
     const String reason = platform::lastSystemErrorText();
-    if ((record.flags & DeleteAtRestart) == 0) {
+    if ((record.flags & storedValue(FileDeletionFlag::DeleteAtRestart)) == 0) {
         run.operationLog.appendFormat("Failed to delete file '%s': %s\r\n\r\n", path.c_str(), reason.c_str());
         return;
     }

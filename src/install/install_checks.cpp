@@ -30,33 +30,35 @@ void decideReinstall(InstallRun& run) {
         (s.minimumUpgradeVersion.empty() ||
          compareVersions(run.previousVersion.c_str(), s.minimumUpgradeVersion.c_str()) < 0)) {
         run.session.options.automaticMode = false;
-        errorBox(run.session, LanguageString(run.session, 9));
+        errorBox(run.session, LanguageString(run.session, StringId::VersionTooOld));
         ExitInstaller(run.session, 1);
     }
     if (!run.session.automatic() && !s.has(ProductFlag::NoReinstallQuestion)) {
-        int sentence = 3;
+        StringId sentence = StringId::AlreadyInstalled;
         if (s.has(ProductFlag::CompareVersions) && !run.previousVersion.isBlank() &&
             !s.displayVersion.isBlank()) {
             const int order = compareVersions(run.previousVersion.c_str(), s.displayVersion.c_str());
             if (order == 0) {
-                sentence = 4;
+                sentence = StringId::SameVersionInstalled;
             } else if (order < 0) {
-                sentence = 5;
+                sentence = StringId::OlderVersionInstalled;
                 run.upgrading = true;
             } else {
-                sentence = 6;
+                sentence = StringId::NewerVersionInstalled;
             }
         }
         String question = LanguageString(run.session, sentence);
         question.append("\r\n")
             .append(run.previousLocation)
             .append("\r\n\r\n")
-            .append(LanguageString(run.session, 7));
-        if (!askYesNo(run.session, question, LanguageString(run.session, 2))) ExitInstaller(run.session, 1);
+            .append(LanguageString(run.session, StringId::InstallOverQuestion));
+        if (!askYesNo(run.session, question, LanguageString(run.session, StringId::ReinstallCaption)))
+            ExitInstaller(run.session, 1);
         if (s.has(ProductFlag::WarnOldPreviousVersion) && !run.previousVersion.isBlank() &&
             (s.warnBelowVersion.isBlank() ||
              compareVersions(run.previousVersion.c_str(), s.warnBelowVersion.c_str()) < 0)) {
-            if (!askOkCancel(run.session, LanguageString(run.session, 72), LanguageString(run.session, 20)))
+            if (!askOkCancel(run.session, LanguageString(run.session, StringId::OldVersionWarning),
+                             LanguageString(run.session, StringId::QuestionCaption)))
                 ExitInstaller(run.session, 1);
         }
     }
@@ -78,8 +80,9 @@ bool findPreviousInstall(const String& productKeyName, String& location) {
 
 void closeWindowsBeforeInstalling(InstallRun& run) {
     std::vector<AutoCloseEntry>& windows = run.records().windows;
-    closeProductWindows(windows, 0x1);
-    std::erase_if(windows, [](const AutoCloseEntry& e) { return (e.when & 0x2) == 0; });
+    closeProductWindows(windows, WindowCloseTime::BeforeInstall);
+    std::erase_if(windows,
+                  [](const AutoCloseEntry& e) { return !e.closesAt(WindowCloseTime::BeforeUninstall); });
 }
 
 // Phase 3: the language, when the script offers more than one.
@@ -97,21 +100,22 @@ void chooseLanguage(InstallRun& run) {
 void checkSystem(InstallRun& run) {
     const ScriptSettings& s = run.settings();
     if (run.session.script.install64BitRequested && !runsOn64BitWindows()) {
-        if (!run.session.automatic()) errorBox(run.session, LanguageString(run.session, 81));
+        if (!run.session.automatic())
+            errorBox(run.session, LanguageString(run.session, StringId::Needs64BitWindows));
         ExitInstaller(run.session, 1);
     }
     if ((s.excludedSystems & osFamily()) != 0) {
-        errorBox(run.session, fillMessage(LanguageString(run.session, 61),
+        errorBox(run.session, fillMessage(LanguageString(run.session, StringId::SystemNotSupported),
                                           {platform::osName(OsNameNoServicePack | OsNameShort)}));
         ExitInstaller(run.session, 1);
     }
-    if (s.adminRequirement == 1 && !isAdministrator(UnknownRights::AssumeAdministrator)) {
-        errorBox(run.session, LanguageString(run.session, 77));
+    if (s.requiresAdministrator() && !isAdministrator(UnknownRights::AssumeAdministrator)) {
+        errorBox(run.session, LanguageString(run.session, StringId::AdminRequired));
         ExitInstaller(run.session, 1);
     }
-    if ((s.adminRequirement == 2 || s.adminRequirement == 3) &&
-        !isAdministrator(UnknownRights::AssumeAdministrator)) {
-        if (!askOkCancel(run.session, LanguageString(run.session, 78), LanguageString(run.session, 20)))
+    if (s.recommendsAdministrator() && !isAdministrator(UnknownRights::AssumeAdministrator)) {
+        if (!askOkCancel(run.session, LanguageString(run.session, StringId::AdminRecommended),
+                         LanguageString(run.session, StringId::QuestionCaption)))
             ExitInstaller(run.session, 1);
     }
 }
@@ -126,7 +130,8 @@ void checkMasterProduct(InstallRun& run) {
     const bool wantsLocation = s.defaultInstallDir.compareNoCase("<master>") == 0;
     if (installed && wantsLocation && !location.empty()) s.defaultInstallDir = location;
     if (!installed || (wantsLocation && location.empty())) {
-        errorBox(run.session, fillMessage(LanguageString(run.session, 12), {master, master}));
+        errorBox(run.session,
+                 fillMessage(LanguageString(run.session, StringId::MasterProductMissing), {master, master}));
         ExitInstaller(run.session, 1);
     }
 }
@@ -156,27 +161,28 @@ void showIntroduction(InstallRun& run) {
     ScriptSettings& s = run.settings();
     if (!run.session.automatic() && !s.has(ProductFlag::NoGreeting)) {
         String none;
-        if (!showWizardPage(run.session, "greeting", LanguageString(run.session, 65),
-                            LanguageString(run.session, 1), none))
+        if (!showWizardPage(run.session, "greeting", LanguageString(run.session, StringId::GreetingCaption),
+                            LanguageString(run.session, StringId::Greeting), none))
             ExitInstaller(run.session, 1);
     }
     if (!s.installPassword.empty()) {
         // The page goes forward only with the exact password (its OK button stays disabled
         // otherwise), so a wrong one leaves Cancel as the only way out.
         String typed;
-        if (!showWizardPage(run.session, "password", LanguageString(run.session, 75),
-                            LanguageString(run.session, 76), typed) ||
+        if (!showWizardPage(run.session, "password", LanguageString(run.session, StringId::PasswordCaption),
+                            LanguageString(run.session, StringId::PasswordPrompt), typed) ||
             !(typed == s.installPassword))
             ExitInstaller(run.session, 1);
     }
     if (run.session.automatic()) return;
     struct Pages {
         std::vector<String>& texts;
-        int heading;
+        StringId heading;
         const char* name;
-        int caption;
+        StringId caption;
     };
-    Pages pages[] = {{s.licenseTexts, 63, "license", 44}, {s.readmeTexts, 64, "readme", 50}};
+    Pages pages[] = {{s.licenseTexts, StringId::LanguageLicense, "license", StringId::LicenseCaption},
+                     {s.readmeTexts, StringId::LanguageReadme, "readme", StringId::ReadmeCaption}};
     for (Pages& page : pages) {
         page.texts.insert(page.texts.begin(), LanguageString(run.session, page.heading));
         for (const String& text : page.texts) {
@@ -197,29 +203,31 @@ bool acceptDirectory(InstallRun& run) {
     String& dir = run.session.installDir();
     dir.trim();
     if (dir.empty()) return false;
-    const String badPath =
-        String::formatted("%s\r\n\r\n%s", LanguageString(run.session, 14).c_str(), dir.c_str());
+    const String badPath = String::formatted(
+        "%s\r\n\r\n%s", LanguageString(run.session, StringId::InvalidDirectory).c_str(), dir.c_str());
     if (!isAbsolutePath(dir) || !isValidPath(dir)) {
         errorBox(run.session, badPath);
         return false;
     }
     const char letter = driveLetter(dir);
     if (letter != 0 && !platform::driveExists(dir)) {
-        errorBox(run.session, fillMessage(LanguageString(run.session, 16), {String(&letter, 1)}));
+        errorBox(run.session,
+                 fillMessage(LanguageString(run.session, StringId::DriveNotAvailable), {String(&letter, 1)}));
         return false;
     }
     if (s.has(ProductFlag::NoNetworkInstallDir) &&
         (dir.startsWith("\\\\") || platform::isNetworkDrive(dir))) {
-        errorBox(run.session, LanguageString(run.session, 66));
+        errorBox(run.session, LanguageString(run.session, StringId::NetworkDirectory));
         return false;
     }
     if (dir.length() <= 3) {
-        errorBox(run.session, LanguageString(run.session, 17));
+        errorBox(run.session, LanguageString(run.session, StringId::DriveRootDirectory));
         return false;
     }
     const String programFiles = specialFolder(SpecialFolder::ProgramFiles);
     if (samePath(dir, programFiles)) {
-        errorBox(run.session, fillMessage(LanguageString(run.session, 18), {programFiles}));
+        errorBox(run.session,
+                 fillMessage(LanguageString(run.session, StringId::ProgramFilesDirectory), {programFiles}));
         return false;
     }
     if (s.has(ProductFlag::NoRemovableInstallDir) &&
@@ -232,28 +240,33 @@ bool acceptDirectory(InstallRun& run) {
     if (letter != 0) {
         const int64_t free = freeSpace(dir);
         if (free <= static_cast<int64_t>(run.requiredSpace)) {
-            const String text = fillMessage(LanguageString(run.session, 19),
+            const String text = fillMessage(LanguageString(run.session, StringId::NotEnoughSpace),
                                             {String::fromSize(static_cast<int64_t>(run.requiredSpace)),
                                              String(&letter, 1), String::fromSize(free)});
-            if (!askYesNo(run.session, text, LanguageString(run.session, 20))) return false;
+            if (!askYesNo(run.session, text, LanguageString(run.session, StringId::QuestionCaption)))
+                return false;
         }
     }
     const bool exists = folderExists(dir);
     if (s.has(ProductFlag::ConfirmInstallDir)) {
-        if (!askYesNo(run.session, fillMessage(LanguageString(run.session, exists ? 22 : 23), {dir}),
-                      LanguageString(run.session, 24)))
+        if (!askYesNo(run.session,
+                      fillMessage(LanguageString(run.session, exists ? StringId::ConfirmExistingDirectory
+                                                                     : StringId::ConfirmNewDirectory),
+                                  {dir}),
+                      LanguageString(run.session, StringId::DirectoryCaption)))
             return false;
     }
     if (!exists && !createFolder(dir)) {
         const uint32_t error = platform::lastError();
-        String text = LanguageString(run.session, 25);
+        String text = LanguageString(run.session, StringId::CannotCreateFolder);
         text.append("\r\n").append(dir).append("\r\n\r\n").append(platform::systemErrorText(error));
         errorBox(run.session, text);
         return false;
     }
     File probe;
     if (probe.open(dir, File::TempInDir | File::CreateNew) != FileErrorCode::Success) {
-        errorBox(run.session, fillMessage(LanguageString(run.session, 73), {dir}));
+        errorBox(run.session,
+                 fillMessage(LanguageString(run.session, StringId::DirectoryNotWritable), {dir}));
         return false;
     }
     const String probeName = probe.name();
@@ -287,8 +300,9 @@ void chooseInstallDirectory(InstallRun& run) {
     if (dir.empty()) dir = s.defaultInstallDir;
     if (!run.session.automatic() && s.has(ProductFlag::AskInstallDir)) {
         for (;;) {
-            if (!showWizardPage(run.session, "directory", LanguageString(run.session, 24),
-                                LanguageString(run.session, 11), dir))
+            if (!showWizardPage(run.session, "directory",
+                                LanguageString(run.session, StringId::DirectoryCaption),
+                                LanguageString(run.session, StringId::DirectoryPrompt), dir))
                 ExitInstaller(run.session, 1);
             if (acceptDirectory(run)) break;
         }

@@ -89,8 +89,8 @@ void runInstallation(Session& session) {
     if (run.previousInstallExists && !run.previousStartMenu.empty()) {
         s.productStartMenu = run.previousStartMenu;
     } else if (!session.automatic() && s.has(ProductFlag::AskStartMenuFolder)) {
-        if (!showWizardPage(session, "startmenu", LanguageString(session, 89), LanguageString(session, 88),
-                            s.productStartMenu))
+        if (!showWizardPage(session, "startmenu", LanguageString(session, StringId::StartMenuCaption),
+                            LanguageString(session, StringId::StartMenuPrompt), s.productStartMenu))
             ExitInstaller(session, 1);
     }
 
@@ -107,7 +107,7 @@ void runInstallation(Session& session) {
         runScriptBatch(run, s.reinstallBatch, s.has(ProductFlag::HideReinstallBatch), "Reinstall Batch");
 
     // 17-18: the archive and the files.
-    setStatus(session, 8);
+    setStatus(session, StringId::InstallingStatus);
     setProgress(session, 2);
     loadArchive(run);
     prepareFolders(run);
@@ -117,7 +117,7 @@ void runInstallation(Session& session) {
     // 19: component registration (shared counts; COM servers and type libraries join with their phase).
     updateSharedCounts(run);
     waitStep(run);
-    setStatus(session, 32);
+    setStatus(session, StringId::ShortcutsStatus);
     setProgress(session, 95);
 
     // 20-22: shortcuts, generated files and registry work join with their phases (progress 97 to 99).
@@ -130,7 +130,7 @@ void runInstallation(Session& session) {
     // 23-25: the uninstall registration and Uninstall.DAT.
     if (s.has(ProductFlag::UninstallSupport)) registerUninstall(run);
     waitStep(run);
-    setStatus(session, 36);
+    setStatus(session, StringId::FinishingStatus);
     setProgress(session, 100);
     if (s.has(ProductFlag::UninstallSupport)) saveUninstallData(run);
 
@@ -139,7 +139,7 @@ void runInstallation(Session& session) {
                    s.has(ProductFlag::HidePostInstallBatch), "Post-Installation Batch");
 
     // 28: the desktop shows the new shortcuts.
-    refreshDesktop(s.shortcutMode == 1 ? DesktopOwner::AllUsers : DesktopOwner::CurrentUser);
+    refreshDesktop(s.shortcutsForAllUsers() ? DesktopOwner::AllUsers : DesktopOwner::CurrentUser);
     waitStep(run);
 
     // 29-30: the log and how the run ended.
@@ -152,7 +152,8 @@ void runInstallation(Session& session) {
         if (session.automatic() && !s.has(ProductFlag::AskRestartWhenAutomatic))
             run.restartNow = true;
         else
-            run.restartNow = askYesNo(session, LanguageString(session, 37), LanguageString(session, 20));
+            run.restartNow = askYesNo(session, LanguageString(session, StringId::RestartQuestion),
+                                      LanguageString(session, StringId::QuestionCaption));
     }
 
     // 32: the exit batch.
@@ -171,7 +172,7 @@ void runInstallation(Session& session) {
         ui::requestShutdown(ShutdownRestart, 0, kInstallationShutdownReason);
         ExitInstaller(session, 1);
     }
-    if (run.errorLog.empty() && !launch.empty()) runProcess(launch, 0);
+    if (run.errorLog.empty() && !launch.empty()) runProcess(launch, RunStartOnly);
     ExitInstaller(session, 1);
 }
 

@@ -57,13 +57,15 @@ void writeInstallLog(InstallRun& run, LogOccasion occasion, String errors) {
     bool offerView = false;
     if (interactive && hadErrors) {
         if (!automatic)
-            offerView = askYesNo(session, fillMessage(LanguageString(session, 40), {path}),
-                                 LanguageString(session, 41));
+            offerView = askYesNo(
+                session, fillMessage(LanguageString(session, StringId::ViewProblemLogQuestion), {path}),
+                LanguageString(session, StringId::InstallProblemsCaption));
     } else if (interactive) {
-        const String sentence = LanguageString(session, 43);
+        const String sentence = LanguageString(session, StringId::InstallCompleteCaption);
         // The completion message stands in for the summary dialog too, until that dialog exists.
         if (completionNotice(s, automatic) != CompletionNotice::None)
-            plainMessage(session, LanguageString(session, 42), sentence, ui::ButtonsOk | ui::IconInformation);
+            plainMessage(session, LanguageString(session, StringId::InstallComplete), sentence,
+                         ui::ButtonsOk | ui::IconInformation);
         errors.append(sentence).append("\r\n\r\n");
     }
 
@@ -83,14 +85,15 @@ void writeInstallLog(InstallRun& run, LogOccasion occasion, String errors) {
     if (offerView) viewInstallLog(run);
 }
 
-void reportFailure(InstallRun& run, int messageId, const String& path) {
-    run.errorLog.append(failureReport(LanguageString(run.session, messageId), path, platform::lastSystemErrorText()));
+void reportFailure(InstallRun& run, StringId message, const String& path) {
+    run.errorLog.append(
+        failureReport(LanguageString(run.session, message), path, platform::lastSystemErrorText()));
 }
 
 void viewInstallLog(InstallRun& run) {
     const String path = installLogPath(run);
     if (shellOpen(path, String(), programFolder(), String(), platform::ShowNormal)) return;
-    runProcess(String("notepad.exe \"") + path + "\"", 0);
+    runProcess(String("notepad.exe \"") + path + "\"", RunStartOnly);
 }
 
 long onInstallerCrash(const CrashRecord& record, void* context) {

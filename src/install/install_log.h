@@ -18,7 +18,7 @@ enum class LogOccasion { RunEnd, Crash };
 void writeInstallLog(InstallRun& run, LogOccasion occasion, String errors);
 // Appends the failure report of language string `messageId` for `path` with the text of the
 // thread's last error to the run's error log.
-void reportFailure(InstallRun& run, int messageId, const String& path);
+void reportFailure(InstallRun& run, StringId message, const String& path);
 void viewInstallLog(InstallRun& run);
 // The crash hook of an installation: once the run is the crash context, the report goes into its
 // log section. Returns 0, so the system's own handling follows.

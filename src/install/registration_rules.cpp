@@ -123,10 +123,10 @@ bool splitValuePath(const String& path, String& keyPath, String& valueName) {
 ExtraValue extraValue(const UninstallData& record, const String& expanded) {
     ExtraValue v;
     if (!splitValuePath(record.valueName, v.keyPath, v.valueName)) v.valueName = record.valueName;
-    if (record.valueType == 2) {
+    if (record.valueType == storedValue(UninstallValueType::ExpandString)) {
         v.kind = ExtraValue::Kind::Expandable;
         v.text = expanded;
-    } else if (record.valueType == 4) {
+    } else if (record.valueType == storedValue(UninstallValueType::Dword)) {
         v.kind = ExtraValue::Kind::Number;
         v.number = expanded.toInt();
     } else {

@@ -43,7 +43,7 @@ bool writeTemporaryCopy(const void* data, int32_t size, String& tempPath) {
     if (writeAll(temp, data, size)) return true;
     const uint32_t error = platform::lastError();
     temp.close();
-    deleteFile(tempPath, 0);
+    deleteFile(tempPath, DeleteNow);
     platform::setLastError(error);
     return false;
 }
@@ -64,7 +64,7 @@ ReplacementDecision decideReplacement(InstallRun& run, const ArchiveEntry& entry
     }
     const ReplacementOutcome outcome = decideReplacementByFacts(entry, existing);
     if (outcome.logLine) run.operationLog.append(dest).append(outcome.logLine);
-    if (outcome.recordForUninstaller) run.uninstallFiles.add(dest, 0);
+    if (outcome.recordForUninstaller) run.uninstallFiles.add(dest, UninstallFile);
     return ReplacementDecision{outcome.write, outcome.existed};
 }
 
@@ -91,7 +91,8 @@ bool writeInstalledFile(InstallRun& run, const String& path, const void* data, i
             } else if (countdown == 0) {
                 // The data differ although every write succeeded: there is no system error to show.
                 platform::setLastError(0);
-                sink.append(failureReport(LanguageString(run.session, 31), path, String()));
+                sink.append(
+                    failureReport(LanguageString(run.session, StringId::CouldNotWrite), path, String()));
                 return false;
             }
             continue;
@@ -111,7 +112,8 @@ bool writeInstalledFile(InstallRun& run, const String& path, const void* data, i
     }
 
     String report;
-    report.appendFormat("\r\n%s %s\r\n", LanguageString(run.session, 31).c_str(), path.c_str());
+    report.appendFormat("\r\n%s %s\r\n", LanguageString(run.session, StringId::CouldNotWrite).c_str(),
+                        path.c_str());
     bool tryRestart = existedBefore || run.has(ProductFlag::ReplaceNewFilesAtRestart);
     // A path without a drive letter (a network path) has no drive to test: it counts as present.
     const char letter = driveLetter(path);
@@ -143,7 +145,7 @@ bool writeInstalledFile(InstallRun& run, const String& path, const void* data, i
                 report.appendFormat(
                     "Failed to register '%s' for replacement with temporary file '%s'\r\n%s\r\n\r\n",
                     path.c_str(), tempPath.c_str(), platform::lastSystemErrorText().c_str());
-                deleteFile(tempPath, 0);
+                deleteFile(tempPath, DeleteNow);
             }
         }
     }

@@ -46,15 +46,15 @@ int compareStamps(const FileStamp& a, const FileStamp& b) {
 }
 
 bool replacementLooksForFile(int32_t flags, int32_t kind) {
-    const ReplaceMode mode = replaceModeOf(flags);
-    if (mode == ReplaceMode::Never) return false;
-    return mode == ReplaceMode::OnlyIfPresent || mode == ReplaceMode::OnlyIfAbsent ||
-           mode == ReplaceMode::UnlessExistingNewer || isDateRuleKind(kind) || isVersionRuleKind(kind);
+    const EntryReplaceMode mode = entryReplaceMode(flags);
+    if (mode == EntryReplaceMode::Never) return false;
+    return mode == EntryReplaceMode::OnlyIfPresent || mode == EntryReplaceMode::OnlyIfAbsent ||
+           mode == EntryReplaceMode::UnlessExistingNewer || isDateRuleKind(kind) || isVersionRuleKind(kind);
 }
 
 bool replacementReadsStamp(int32_t flags, int32_t kind) {
     return replacementLooksForFile(flags, kind) &&
-           (replaceModeOf(flags) == ReplaceMode::UnlessExistingNewer || isDateRuleKind(kind) ||
+           (entryReplaceMode(flags) == EntryReplaceMode::UnlessExistingNewer || isDateRuleKind(kind) ||
             isVersionRuleKind(kind));
 }
 
@@ -65,19 +65,19 @@ bool replacementReadsVersion(int32_t kind, const String& entryVersion) {
 ReplacementOutcome decideReplacementByFacts(const ArchiveEntry& entry, const ExistingFile& existing) {
     ReplacementOutcome out;
     const bool permanent = (entry.flags & kEntryPermanent) != 0;
-    switch (replaceModeOf(entry.flags)) {
-        case ReplaceMode::Never:
+    switch (entryReplaceMode(entry.flags)) {
+        case EntryReplaceMode::Never:
             return out;
-        case ReplaceMode::OnlyIfPresent:
+        case EntryReplaceMode::OnlyIfPresent:
             if (!existing.exists) return out;
             break;
-        case ReplaceMode::OnlyIfAbsent:
+        case EntryReplaceMode::OnlyIfAbsent:
             if (existing.exists) {
                 out.recordForUninstaller = !permanent && isListedKind(entry.kind);
                 return out;
             }
             break;
-        case ReplaceMode::UnlessExistingNewer:
+        case EntryReplaceMode::UnlessExistingNewer:
             if (existing.exists && existing.stampKnown && stampHasDateAndTime(existing.stamp) &&
                 stampHasDateAndTime(entry.stamp) && compareStamps(existing.stamp, entry.stamp) > 0) {
                 out.logLine = kExistingNewer;

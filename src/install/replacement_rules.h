@@ -18,17 +18,6 @@ constexpr bool stampHasDateAndTime(const FileStamp& s) {
     return s.month != 0 && s.hour >= 0;
 }
 
-enum class ReplaceMode : int32_t {
-    ByKind = 0x00,
-    Never = 0x04,
-    OnlyIfPresent = 0x08,
-    OnlyIfAbsent = 0x0C,
-    UnlessExistingNewer = 0x10,
-};
-constexpr ReplaceMode replaceModeOf(int32_t flags) {
-    return static_cast<ReplaceMode>(flags & kEntryReplaceModeMask);
-}
-
 // What is known about the file at the destination. The caller fills only what the rules of the
 // entry look at (see the predicates below); the rest is never read.
 struct ExistingFile {

@@ -79,7 +79,7 @@ RegistrationFacts registrationFacts(InstallRun& run) {
     f.installerPath = installerPath(run);
     f.fontText = run.fontText;
     f.sharedFilesText = run.sharedFilesText;
-    f.titleFallback = LanguageString(run.session, 0);
+    f.titleFallback = LanguageString(run.session, StringId::DefaultTitle);
     f.installDate = Date::today().format();
     f.estimatedBytes = run.requiredSpace;
     return f;
@@ -133,7 +133,7 @@ void saveUninstallData(InstallRun& run) {
     if (writeUninstallData(run.session, run.dataFolder, run.uninstallFiles, run.associationText,
                            run.firewallText))
         return;
-    reportFailure(run, 31, join(run.dataFolder, kUninstallDataFileName));
+    reportFailure(run, StringId::CouldNotWrite, join(run.dataFolder, kUninstallDataFileName));
 }
 
 }  // namespace halvorn

@@ -124,11 +124,11 @@ bool moveFile(const String& source, uint32_t flags, const String& givenTarget) {
     if (source.compareNoCase(target.c_str()) != 0) {
         if (flags & MoveReplaceOnly) {
             if (!fileExists(target)) return fail(platform::ErrorFileNotFound);
-            deleteFile(target, 0);
+            deleteFile(target, DeleteNow);
         } else if (flags & MoveNoReplace) {
             if (fileExists(target)) return fail(platform::ErrorFileExists);
         } else if (!(flags & MoveCopyThenDelete)) {
-            deleteFile(target, 0);
+            deleteFile(target, DeleteNow);
         }
     }
     if (flags & MoveCreateTargetFolder) createParentFolder(target);
@@ -136,7 +136,7 @@ bool moveFile(const String& source, uint32_t flags, const String& givenTarget) {
 
     if (flags & MoveCopyThenDelete) {
         if (!copyFile(source, CopyByReading, target)) return false;
-        deleteFile(source, 0);
+        deleteFile(source, DeleteNow);
         return true;
     }
     if (platform::systemMoveFile(source.c_str(), target.c_str())) return true;

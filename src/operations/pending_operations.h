@@ -12,6 +12,7 @@
 namespace halvorn {
 
 enum DeleteFileFlags : uint32_t {
+    DeleteNow = 0x00,  // at once, a read-only attribute cleared first
     DeleteKeepAttributes = 0x01,
     DeleteAtRestart = 0x02,
     DeleteRetryAtRestart = 0x10,

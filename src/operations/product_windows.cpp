@@ -5,7 +5,7 @@
 
 namespace halvorn {
 
-void closeProductWindows(const std::vector<AutoCloseEntry>& entries, uint8_t when) {
+void closeProductWindows(const std::vector<AutoCloseEntry>& entries, WindowCloseTime when) {
     if (entries.empty()) return;
     for (const platform::TopWindow& window : platform::topLevelWindows())
         if (matchingWindowEntry(entries, when, window.className, window.title) >= 0)

@@ -10,6 +10,6 @@ namespace halvorn {
 
 // Brings every top-level window that an entry marked `when` names to the front and asks it to
 // close; each window at most once, by the first entry that matches it. Nothing waits for them.
-void closeProductWindows(const std::vector<AutoCloseEntry>& entries, uint8_t when);
+void closeProductWindows(const std::vector<AutoCloseEntry>& entries, WindowCloseTime when);
 
 }  // namespace halvorn

@@ -9,9 +9,6 @@
 namespace halvorn {
 namespace {
 
-// Only the windows the uninstaller is to close belong in the file.
-constexpr uint8_t kCloseBeforeUninstalling = 0x2;
-
 void storeMessage(LanguageTable& table, int id, const String& text) {
     const auto index = static_cast<size_t>(id);
     if (table.strings.size() <= index) table.strings.resize(index + 1);
@@ -26,10 +23,11 @@ bool writeUninstallData(Session& session, const String& folder, const UninstallF
                         const String& associationText, const String& firewallText) {
     std::vector<AutoCloseEntry> windows;
     for (const AutoCloseEntry& entry : session.records().windows)
-        if (entry.when & kCloseBeforeUninstalling) windows.push_back(entry);
+        // Only the windows the uninstaller is to close belong in the file.
+        if (entry.closesAt(WindowCloseTime::BeforeUninstall)) windows.push_back(entry);
     const String text = buildUninstallDataText(
-        files.text(), [&session](int id) { return LanguageString(session, id); }, windows, associationText,
-        firewallText);
+        files.text(), [&session](int id) { return LanguageString(session, static_cast<StringId>(id)); },
+        windows, associationText, firewallText);
     return writeWholeFile(join(folder, kUninstallDataFileName), text) == FileErrorCode::Success;
 }
 

@@ -48,7 +48,7 @@ String withCode(const String& message, int code) {
 }  // namespace
 
 void ReportCorruptInstaller(Session& session, int code) {
-    const String own = LanguageString(session, 13);
+    const String own = LanguageString(session, StringId::DamagedInstaller);
     fatalText(withCode(own.empty() ? String(kCorruptInstaller) : own, code).c_str());
 }
 

@@ -114,9 +114,9 @@ void readScriptRecords(Session& session, ScriptReader& reader) {
     if (!reader.ok()) ReportCorruptInstaller(session, reader.failure());
 }
 
-String LanguageString(Session& session, int id) {
+String LanguageString(Session& session, StringId id) {
     LanguageTable& table = session.script.records.languages;
-    const String* stored = languageText(table, id);
+    const String* stored = languageText(table, static_cast<int>(id));
     if (!stored) return String();
     // The replacement is stored, so each text is replaced once.
     String& text = const_cast<String&>(*stored);

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/string.h"
+#include "format/language_strings.h"
 #include "format/script_records.h"
 #include "format/script_settings.h"
 #include "format/script_stream.h"
@@ -38,7 +39,7 @@ void readScriptRecords(Session& session, ScriptReader& reader);
 
 // The text of the current language for a string id with "<product>", "<description>" and "<os>"
 // replaced; "" when the table has no such text (always before the table has been read).
-String LanguageString(Session& session, int id);
+String LanguageString(Session& session, StringId id);
 
 // The pure defaults of the settings, given the folders they are resolved against.
 String defaultSharedPath(const ScriptSettings& s, const String& productName, String commonFiles);

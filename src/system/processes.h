@@ -13,7 +13,8 @@
 namespace halvorn {
 
 enum RunFlags : uint32_t {
-    RunWait = 0x1,  // wait for the end and return the exit code
+    RunStartOnly = 0x0,  // start the program and return at once
+    RunWait = 0x1,       // wait for the end and return the exit code
     RunNewConsole = 0x2,
     RunIdlePriority = 0x4,
     RunHighPriority = 0x8,  // wins over RunIdlePriority

@@ -22,7 +22,7 @@ String captionOr(const Session& session, const String& caption) {
 void errorBox(Session& session, const String& text) {
     if (text.empty()) return;
     if (session.automatic() && !session.has(ProductFlag::ShowErrorsWhenAutomatic)) return;
-    String caption = LanguageString(session, 21);
+    String caption = LanguageString(session, StringId::ErrorCaption);
     if (caption.empty()) caption = "Error";
     ui::messageBox(text.c_str(), caption.c_str(), ui::ButtonsOk | ui::IconError);
 }
@@ -47,7 +47,8 @@ bool askOkCancel(Session& session, const String& text, const String& caption) {
 }
 
 void confirmCancel(Session& session) {
-    if (askYesNo(session, LanguageString(session, 28), LanguageString(session, 20)))
+    if (askYesNo(session, LanguageString(session, StringId::CancelQuestion),
+                 LanguageString(session, StringId::QuestionCaption)))
         ExitInstaller(session, 1);
 }
 
@@ -60,7 +61,7 @@ void setProgress(Session& session, int percent) {
     platform::pumpPendingMessages();
 }
 
-void setStatus(Session& session, int id) {
+void setStatus(Session& session, StringId id) {
     restartStepClock(session);
     setStatusText(session, LanguageString(session, id));
 }

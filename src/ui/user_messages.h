@@ -6,6 +6,7 @@
 
 #include "core/fatal.h"
 #include "core/string.h"
+#include "format/language_strings.h"
 
 namespace halvorn {
 
@@ -28,7 +29,7 @@ int plainMessage(Session& session, const String& text, const String& caption, ui
 // step clock and keep the program's windows responsive.
 void setProgress(Session& session, int percent);
 // Restarts the step clock, then shows language string `id`.
-void setStatus(Session& session, int id);
+void setStatus(Session& session, StringId id);
 // Shows a text without touching the step clock.
 void setStatusText(Session& session, const String& text);
 void restartStepClock(Session& session);

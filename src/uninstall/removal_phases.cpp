@@ -91,15 +91,16 @@ void removeFonts(UninstallRun& run, const String& fontsText) {
     bool handled = false;
     for (const ProductFont& font : parseProductFonts(fontsText)) {
         if (!run.session.automatic() && run.has(ProductFlag::ConfirmFontRemoval) &&
-            !askYesNo(run.session, fillMessage(LanguageString(run.session, 56), {font.name}),
-                      LanguageString(run.session, 57)))
+            !askYesNo(run.session,
+                      fillMessage(LanguageString(run.session, StringId::RemoveFontQuestion), {font.name}),
+                      LanguageString(run.session, StringId::RemoveFontCaption)))
             continue;
         RegistryKey fonts(Access::Write);
         if (fonts.open(LocalMachine, nt ? kFontsKeyNt : kFontsKey9x, RegistryKey::CreateMissing,
                        RegistryKey::AccessReadWrite) != RegistryKey::OpenFailed)
             fonts.deleteValue(font.name.c_str());
         platform::removeFontResource(font.file.c_str());
-        deleteFile(join(fontsFolder, font.file), 0);
+        deleteFile(join(fontsFolder, font.file), DeleteNow);
         handled = true;
     }
     run.productKey.deleteValue("ProductFonts");
@@ -128,10 +129,12 @@ void releaseSharedFiles(UninstallRun& run, const String& sharedFilesText) {
         if (entry.typeLibrary) platform::unregisterTypeLibrary(name);
         if (!fileExists(entry.path)) continue;
         if (!run.session.automatic() && run.has(ProductFlag::ConfirmSharedRemoval) &&
-            !askYesNo(run.session, fillMessage(LanguageString(run.session, 59), {entry.path}),
-                      LanguageString(run.session, 35)))
+            !askYesNo(
+                run.session,
+                fillMessage(LanguageString(run.session, StringId::RemoveSharedFileQuestion), {entry.path}),
+                LanguageString(run.session, StringId::RemoveSharedFileCaption)))
             continue;
-        deleteFile(entry.path, 0);
+        deleteFile(entry.path, DeleteNow);
     }
     counts.close();
     run.productKey.deleteValue("SharedFiles");
@@ -156,11 +159,12 @@ void removeListedItems(UninstallRun& run, const std::vector<String>& fileList) {
         setStatusText(run.session, line);
         setProgress(run.session, listedFileProgress(k, count));
         if (!fileExists(line)) continue;
-        if (deleteFile(line, 0)) {
+        if (deleteFile(line, DeleteNow)) {
             String lower = line;
             run.deletedFiles.set(lower.toLower(), true);
         } else {
-            run.errorLog.appendFormat("%s %s\r\n", LanguageString(run.session, 58).c_str(), line.c_str());
+            run.errorLog.appendFormat(
+                "%s %s\r\n", LanguageString(run.session, StringId::CouldNotDelete).c_str(), line.c_str());
             run.uninstallFiles.add(line, UninstallFile);
         }
     }
@@ -176,20 +180,20 @@ void removeFolders(UninstallRun& run, std::vector<String> folders, const String&
         // left to the self-removal, which runs after the program has ended.
         String current = folder;
         while (current.compareNoCase(installFolder.c_str()) != 0) {
-            deleteFile(join(current, "thumbs.db"), 0);
+            deleteFile(join(current, "thumbs.db"), DeleteNow);
             if (!removeFolder(current)) break;
             if (!cutLastComponent(current)) break;
         }
     }
-    deleteFile(join(installFolder, "thumbs.db"), 0);
-    deleteFile(join(uninstallFolder, "thumbs.db"), 0);
+    deleteFile(join(installFolder, "thumbs.db"), DeleteNow);
+    deleteFile(join(uninstallFolder, "thumbs.db"), DeleteNow);
 }
 
-void removeStartMenuFolder(const String& startMenuText, int32_t shortcutMode) {
+void removeStartMenuFolder(const String& startMenuText, DesktopOwner owner) {
     // Without a product folder the walk would start at the Programs folder itself.
     if (startMenuText.isBlank()) return;
-    const String base =
-        specialFolder(shortcutMode == 1 ? SpecialFolder::CommonPrograms : SpecialFolder::Programs);
+    const String base = specialFolder(owner == DesktopOwner::AllUsers ? SpecialFolder::CommonPrograms
+                                                                      : SpecialFolder::Programs);
     String path = join(base, startMenuText);
     for (int i = 0; i < kMaxStartMenuWalk; ++i) {
         // The walk ends below the Programs folder, which belongs to the system.
@@ -222,7 +226,7 @@ void removeInstallTree(const String& installFolder) {
     if (!installTreeRemovable(installFolder, specialFolder(SpecialFolder::ProgramFiles),
                               platform::windowsDirectory()))
         return;
-    deleteFolderTree(installFolder, [](const String& file) { return deleteFile(file, 0); });
+    deleteFolderTree(installFolder, [](const String& file) { return deleteFile(file, DeleteNow); });
 }
 
 }  // namespace halvorn

@@ -13,6 +13,7 @@
 #include "format/uninstall_data.h"
 #include "startup/session.h"
 #include "system/registry.h"
+#include "system/system_info.h"
 
 namespace halvorn {
 
@@ -47,7 +48,7 @@ void releaseSharedFiles(UninstallRun& run, const String& sharedFilesText);
 void removeListedItems(UninstallRun& run, const std::vector<String>& fileList);
 void removeFolders(UninstallRun& run, std::vector<String> folders, const String& installFolder,
                    const String& uninstallFolder);
-void removeStartMenuFolder(const String& startMenuText, int32_t shortcutMode);
+void removeStartMenuFolder(const String& startMenuText, DesktopOwner owner);
 void removeProductRegistry(UninstallRun& run, const String& registryText);
 void removeFirewallRules(const std::vector<String>& lines);
 void removeInstallTree(const String& installFolder);

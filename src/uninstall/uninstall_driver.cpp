@@ -31,7 +31,8 @@ constexpr uint32_t kStepTimeMs = 600;
 void restartIfWanted(UninstallRun& run) {
     if (!run.has(ProductFlag::RestartAfterUninstall)) return;
     if (run.session.automatic() ||
-        askYesNo(run.session, LanguageString(run.session, 74), LanguageString(run.session, 20)))
+        askYesNo(run.session, LanguageString(run.session, StringId::UninstallRestartQuestion),
+                 LanguageString(run.session, StringId::QuestionCaption)))
         ui::requestShutdown(ShutdownRestart, 0, kInstallationShutdownReason);
 }
 
@@ -90,7 +91,9 @@ bool uninstallProduct(Session& session, const String& productName, UninstallOutc
     const String uninstallSubdir = key.readText("UninstallSubdir", "");
     run.uninstallFolder = uninstallFolderOf(run.installFolder, uninstallSubdir);
     const String fontsText = key.readText("ProductFonts", "");
-    const int32_t shortcutMode = key.readInt("ShortcutMode", 0);
+    const DesktopOwner shortcutOwner = key.readInt("ShortcutMode", 0) == kAllUsersShortcutMode
+                                           ? DesktopOwner::AllUsers
+                                           : DesktopOwner::CurrentUser;
     const String notifyUrl = key.readText("NotifyURL", "");
     session.options.installDir = run.installFolder;
     session.variables.displayVersion = displayVersion;
@@ -109,8 +112,9 @@ bool uninstallProduct(Session& session, const String& productName, UninstallOutc
     }
 
     // 7-8: the product's windows, then the question. Declining changes nothing.
-    closeProductWindows(session.records().windows, 0x2);
-    if (!session.automatic() && !askYesNo(session, LanguageString(session, 53), LanguageString(session, 55)))
+    closeProductWindows(session.records().windows, WindowCloseTime::BeforeUninstall);
+    if (!session.automatic() && !askYesNo(session, LanguageString(session, StringId::UninstallQuestion),
+                                          LanguageString(session, StringId::UninstallingCaption)))
         ExitInstaller(session, 1);
 
     // 10: the first batch, in the installation folder.
@@ -125,22 +129,23 @@ bool uninstallProduct(Session& session, const String& productName, UninstallOutc
     }
 
     // 11-13: associations, fonts, the log.
-    setStatus(session, 70);
+    setStatus(session, StringId::RemovingAssociationsStatus);
     setProgress(session, 1);
     if (!data.associations.empty()) {
         restoreAssociations(data.associations, run.displayName);
         notifyAssociationsChanged();
         waitForStep(session, kStepTimeMs);
     }
-    setStatus(session, 67);
+    setStatus(session, StringId::RemovingFontsStatus);
     setProgress(session, 3);
     if (!fontsText.empty()) {
         removeFonts(run, fontsText);
         waitForStep(session, kStepTimeMs);
     }
-    setStatus(session, 68);
+    setStatus(session, StringId::RemovingFilesStatus);
     setProgress(session, 5);
-    if (!run.has(ProductFlag::KeepLogAtUninstall)) deleteFile(join(run.uninstallFolder, "Install.LOG"), 0);
+    if (!run.has(ProductFlag::KeepLogAtUninstall))
+        deleteFile(join(run.uninstallFolder, "Install.LOG"), DeleteNow);
 
     // 14-16: shared files, the listed files and class keys, the folders; what could not be
     // deleted is written back for the next attempt.
@@ -154,9 +159,9 @@ bool uninstallProduct(Session& session, const String& productName, UninstallOutc
     run.uninstallFiles.clear();
 
     // 17-20: start menu, the product's keys, firewall, the installation tree, the shared folder.
-    removeStartMenuFolder(key.readText("ProductStartMenu", ""), shortcutMode);
+    removeStartMenuFolder(key.readText("ProductStartMenu", ""), shortcutOwner);
     waitForStep(session, kStepTimeMs);
-    setStatus(session, 69);
+    setStatus(session, StringId::RemovingRegistryStatus);
     setProgress(session, 96);
     removeProductRegistry(run, key.readText("ProductRegistry", ""));
     if (!data.firewallLines.empty()) removeFirewallRules(data.firewallLines);
@@ -169,7 +174,7 @@ bool uninstallProduct(Session& session, const String& productName, UninstallOutc
     // PATH phase once it exists.
     const bool clean = run.errorLog.empty();
     if (clean) {
-        deleteFile(dataPath, 0);
+        deleteFile(dataPath, DeleteNow);
         const String batch2 = key.readText("UninstallBatch2", "");
         runBatch(session, driveRootOf(run.installFolder), run.has(ProductFlag::HideUninstallBatch2), batch2,
                  nullptr, batchLog);
@@ -180,15 +185,15 @@ bool uninstallProduct(Session& session, const String& productName, UninstallOutc
 
     // 22: the shell sees the shortcuts go.
     key.closeAll();
-    refreshDesktop(shortcutMode == 1 ? DesktopOwner::AllUsers : DesktopOwner::CurrentUser);
+    refreshDesktop(shortcutOwner);
     setProgress(session, 100);
     if (run.has(ProductFlag::Install64Bit)) revertFsRedirection(redirectionCookie);
 
     // 23-24: the result.
     if (clean) {
         if (!session.automatic())
-            plainMessage(session, LanguageString(session, 34), LanguageString(session, 15),
-                         ui::IconInformation);
+            plainMessage(session, LanguageString(session, StringId::UninstallComplete),
+                         LanguageString(session, StringId::UninstallResultCaption), ui::IconInformation);
         restartIfWanted(run);
         outcome.installFolder = run.installFolder;
         outcome.uninstallSubdir = uninstallSubdir;
@@ -196,8 +201,9 @@ bool uninstallProduct(Session& session, const String& productName, UninstallOutc
         return true;
     }
     if (!session.automatic())
-        plainMessage(session, fillMessage(LanguageString(session, 10), {run.errorLog}),
-                     LanguageString(session, 20), ui::IconWarning);
+        plainMessage(session,
+                     fillMessage(LanguageString(session, StringId::UninstallProblems), {run.errorLog}),
+                     LanguageString(session, StringId::QuestionCaption), ui::IconWarning);
     return false;
 }
 

@@ -353,17 +353,17 @@ TEST(WindowsToClose, MatchByExactClassOrTitleOfAnEntryForThisRun) {
     struct Case {
         const char* className;
         const char* title;
-        uint8_t when;
+        WindowCloseTime when;
         int entry;
     };
     const Case cases[] = {
-        {"ViewerFrame", "anything", 0x2, 1},
-        {"ViewerFrame", "anything", 0x1, 0},
-        {"viewerframe", "", 0x2, -1},  // case-sensitive
-        {"Edit", "Halvorn Viewer", 0x2, 2},
-        {"Edit", "halvorn viewer", 0x2, -1},
-        {"Other", "", 0x2, 4},
-        {"", "", 0x2, -1},
+        {"ViewerFrame", "anything", WindowCloseTime::BeforeUninstall, 1},
+        {"ViewerFrame", "anything", WindowCloseTime::BeforeInstall, 0},
+        {"viewerframe", "", WindowCloseTime::BeforeUninstall, -1},  // case-sensitive
+        {"Edit", "Halvorn Viewer", WindowCloseTime::BeforeUninstall, 2},
+        {"Edit", "halvorn viewer", WindowCloseTime::BeforeUninstall, -1},
+        {"Other", "", WindowCloseTime::BeforeUninstall, 4},
+        {"", "", WindowCloseTime::BeforeUninstall, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(matchingWindowEntry(entries, c.when, c.className, c.title), c.entry)

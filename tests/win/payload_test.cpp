@@ -505,7 +505,7 @@ TEST_F(SettingsProcessing, OptionBit48PicksThe64BitFolders) {
 
 TEST_F(SettingsProcessing, LanguageStringReplacesPlaceholdersOfTheCurrentLanguage) {
     Session session;
-    EXPECT_EQ(LanguageString(session, 0), "");  // no table yet
+    EXPECT_EQ(LanguageString(session, StringId::DefaultTitle), "");  // no table yet
     ScriptRecords r;
     r.languages.names = {"Deutsch", "English"};
     r.languages.strings = {{"Hallo <product>", "Hello <PRODUCT> on <os>"}};
@@ -515,8 +515,9 @@ TEST_F(SettingsProcessing, LanguageStringReplacesPlaceholdersOfTheCurrentLanguag
     ScriptReader reader(bytes.data(), bytes.size());
     session.options.productName = "Prod";
     readScriptRecords(session, reader);
-    EXPECT_EQ(LanguageString(session, 0), String("Hello Prod on ") + platform::windowsDirectory());
-    EXPECT_EQ(LanguageString(session, 1), "");
+    EXPECT_EQ(LanguageString(session, StringId::DefaultTitle),
+              String("Hello Prod on ") + platform::windowsDirectory());
+    EXPECT_EQ(LanguageString(session, StringId::Greeting), "");
 }
 
 }  // namespace

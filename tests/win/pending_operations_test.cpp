@@ -52,7 +52,7 @@ protected:
 };
 
 TEST_F(PendingOperationsTest, DeleteFileFlags) {
-    EXPECT_FALSE(deleteFile("", 0));
+    EXPECT_FALSE(deleteFile("", DeleteNow));
     EXPECT_EQ(platform::lastError(), platform::ErrorInvalidParameter);
 
     const String readOnly = scratch_ / "read only.txt";
@@ -60,7 +60,7 @@ TEST_F(PendingOperationsTest, DeleteFileFlags) {
     ASSERT_TRUE(setReadOnly(readOnly, true));
     EXPECT_FALSE(deleteFile(readOnly, DeleteKeepAttributes));
     EXPECT_TRUE(exists(readOnly));
-    EXPECT_TRUE(deleteFile(readOnly, 0));  // the attribute goes first
+    EXPECT_TRUE(deleteFile(readOnly, DeleteNow));  // the attribute goes first
     EXPECT_FALSE(exists(readOnly));
 
     // A missing file is not left for the restart.
@@ -76,7 +76,7 @@ TEST_F(PendingOperationsTest, DeleteFileFlags) {
     writeText(held, "x");
     {
         HeldFile holder(held, scratch_ / "held.marker");
-        EXPECT_FALSE(deleteFile(held, 0));
+        EXPECT_FALSE(deleteFile(held, DeleteNow));
         EXPECT_TRUE(deleteFile(held, DeleteRetryAtRestart));
     }
     EXPECT_TRUE(exists(held));
@@ -252,7 +252,8 @@ TEST_F(PendingOperationsTest, FolderTreesDeleteThroughDeleteFile) {
     std::filesystem::create_directories((tree + "\\sub").c_str());
     writeText(tree + "\\sub\\locked.txt", "x");
     ASSERT_TRUE(setReadOnly(tree + "\\sub\\locked.txt", true));
-    const bool deleted = deleteFolderTree(tree, [](const String& file) { return deleteFile(file, 0); });
+    const bool deleted =
+        deleteFolderTree(tree, [](const String& file) { return deleteFile(file, DeleteNow); });
     EXPECT_TRUE(deleted);  // the plain deletion would have stopped at the read-only file
     EXPECT_FALSE(exists(tree));
 }

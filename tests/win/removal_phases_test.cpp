@@ -264,7 +264,7 @@ TEST_F(RemovalPhasesTest, StartMenuFolderTwoLevelsDeepGoesWithItsParent) {
     std::filesystem::create_directories((programs + "\\" + vendor + "\\Viewer").c_str());
     writeFile(programs + "\\" + unique("Other") + "\\keep.lnk");  // Programs is not empty
 
-    removeStartMenuFolder(vendor + "\\Viewer", 0);
+    removeStartMenuFolder(vendor + "\\Viewer", DesktopOwner::CurrentUser);
 
     EXPECT_FALSE(exists(programs + "\\" + vendor));
     EXPECT_TRUE(exists(programs + "\\" + unique("Other") + "\\keep.lnk"));
@@ -272,12 +272,12 @@ TEST_F(RemovalPhasesTest, StartMenuFolderTwoLevelsDeepGoesWithItsParent) {
 
     // A folder that still holds a shortcut of someone else stays, and so does its parent.
     writeFile(programs + "\\" + vendor + "\\Viewer\\other.lnk");
-    removeStartMenuFolder(vendor + "\\Viewer", 0);
+    removeStartMenuFolder(vendor + "\\Viewer", DesktopOwner::CurrentUser);
     EXPECT_TRUE(exists(programs + "\\" + vendor + "\\Viewer\\other.lnk"));
     std::filesystem::remove_all((programs + "\\" + vendor).c_str());
 
     // Nothing to remove: the Programs folder is never a candidate, even when it is empty.
-    removeStartMenuFolder("", 0);
+    removeStartMenuFolder("", DesktopOwner::CurrentUser);
     EXPECT_TRUE(exists(programs));
 }
 

@@ -48,9 +48,9 @@ TEST_F(UninstallDataFileTest, WrittenMessagesAndWindowsComeBackAsTheUninstallers
     session_.records().windows = {{"FromScript", "", 0x2}};
     UninstallDataContents contents;
     ASSERT_EQ(readUninstallData(session_, scratch_ / "Uninstall.DAT", contents), FileErrorCode::Success);
-    EXPECT_EQ(LanguageString(session_, 55).std(), "Remove\r\nall of it?");
-    EXPECT_EQ(LanguageString(session_, 80).std(), "en 80");
-    EXPECT_EQ(LanguageString(session_, 31).std(), "");  // not a message of the file
+    EXPECT_EQ(LanguageString(session_, StringId::UninstallingCaption).std(), "Remove\r\nall of it?");
+    EXPECT_EQ(LanguageString(session_, StringId::NoButton).std(), "en 80");
+    EXPECT_EQ(LanguageString(session_, StringId::CouldNotWrite).std(), "");  // not a message of the file
     EXPECT_EQ(session_.records().languages.current, 0);
     const std::vector<AutoCloseEntry>& windows = session_.records().windows;
     ASSERT_EQ(windows.size(), 3u);
