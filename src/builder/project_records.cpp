@@ -1,0 +1,177 @@
+// Reading the project file's record tables.
+#include "builder/project_records.h"
+
+#include <algorithm>
+
+#include "builder/language_table.h"
+
+namespace halvorn::builder {
+namespace {
+
+// The attributes an installed file gets: a number (-1 leaves them alone), one name or a list of
+// names; an empty list clears the ones the installer sets.
+void readAttributes(TomlSection& s, int32_t& target) {
+    const toml::node* n = s.node("attributes");
+    if (n == nullptr) return;
+    if (n->is_integer()) {
+        target = static_cast<int32_t>(*s.integer("attributes", -1, kI32Max));
+        return;
+    }
+    auto bitOf = [&](const toml::node& item) {
+        if (item.is_string())
+            if (const std::optional<FileAttribute> a =
+                    valueNamed(kFileAttributeNames, item.as_string()->get()))
+                return storedValue(*a);
+        s.failAt(&item, "attributes",
+                 "expected a number, or names among " + namesOf(kFileAttributeNames).std());
+    };
+    if (n->is_array()) {
+        target = 0;
+        for (const toml::node& item : *n->as_array()) target |= bitOf(item);
+    } else {
+        target = bitOf(*n);
+    }
+}
+
+}  // namespace
+
+ProductFile readFile(ProjectReader& r, TomlSection& s) {
+    ProductFile f;
+    ArchiveEntry& e = f.entry;
+    const toml::node* at = s.node("source");
+    f.where = r.origin() + ":" +
+              std::to_string(at != nullptr ? at->source().begin.line : s.raw().source().begin.line) + ": " +
+              s.keyPath("source");
+    const auto source = s.text("source");
+    if (!source || source->empty()) s.fail("source", "every file needs a source");
+    f.source = r.resolve(*source);
+    std::string name = s.text("name").value_or(f.source.filename().string());
+    // Installed names are Windows paths.
+    std::replace(name.begin(), name.end(), '/', '\\');
+    if (name.empty()) s.fail("name", "a file needs a name");
+    e.name = String(std::string_view(name));
+    if (const toml::node* kind = s.node("kind")) {
+        if (kind->is_integer())
+            e.kind = static_cast<int32_t>(*s.integer("kind", 0, 9));
+        else
+            e.kind = kind->is_string() ? destinationKindOf(kind->as_string()->get().c_str()) : -1;
+        if (!destinationKindValid(e.kind))
+            s.failAt(kind, "kind", "expected one of " + namesOf(kDestinationKindNames).std());
+    }
+    r.flags(s, kEntryFlagNames, e.flags);
+    if (auto mode = r.choice(s, "replace_mode", kEntryReplaceModeNames, 0, kMaxReplaceMode))
+        e.flags = withReplaceMode(e.flags, *mode);
+    readAttributes(s, e.attributes);
+    if (auto st = r.stamp(s, "stamp")) {
+        e.stamp = *st;
+        f.stampGiven = true;
+    }
+    // One field of the entry, named by what it holds for the entry's kind.
+    for (const char* key : {"version", "font_name", "shortcut_name"}) {
+        if (auto t = s.text(key)) {
+            if (f.textGiven) s.fail(key, "give only one of version, font_name and shortcut_name");
+            e.text = String(std::string_view(*t));
+            f.textGiven = true;
+        }
+    }
+    r.text(s, "icon", e.icon);
+    if (!e.icon.empty() && !e.asksForShortcut())
+        s.fail("icon", "an icon is only kept for a file with a shortcut");
+    r.text(s, "arguments", e.arguments);
+    r.text(s, "target", e.target);
+    r.text(s, "working_dir", e.workingDir);
+    s.finish();
+    return f;
+}
+
+FileDeletion readDeletion(ProjectReader& r, TomlSection& s) {
+    FileDeletion d;
+    r.text(s, "file_spec", d.fileSpec);
+    if (d.fileSpec.empty()) s.fail("file_spec", "a deletion needs a file_spec");
+    if (d.fileSpec == kDeletionListEnd)
+        s.fail("file_spec", "this text ends the list in the script and cannot be a file");
+    if (auto c = r.choice(s, "condition", kFileDeletionConditionNames, 0, 255)) d.condition = storedValue(*c);
+    r.text(s, "value", d.value);
+    r.integer(s, "flags", d.flags, kI32Min, kI32Max);
+    r.flags(s, kFileDeletionFlagNames, d.flags);
+    s.finish();
+    return d;
+}
+
+FileAssociation readAssociation(ProjectReader& r, TomlSection& s) {
+    FileAssociation a;
+    r.flags(s, kAssociationFlagNames, a.flags);
+    r.text(s, "extension", a.extension);
+    r.text(s, "file_type", a.fileType);
+    r.text(s, "type_description", a.typeDescription);
+    r.text(s, "verb", a.verb);
+    r.text(s, "verb_label", a.verbLabel);
+    r.text(s, "command", a.command);
+    r.text(s, "language", a.language);
+    r.text(s, "icon", a.icon);
+    s.finish();
+    return a;
+}
+
+ShortcutRecord readShortcut(ProjectReader& r, TomlSection& s) {
+    ShortcutRecord c;
+    r.text(s, "target", c.target);
+    if (c.target.empty()) s.fail("target", "a shortcut needs a target");
+    r.text(s, "name", c.name);
+    r.text(s, "icon", c.icon);
+    r.text(s, "arguments", c.arguments);
+    r.text(s, "working_dir", c.workingDir);
+    r.boolean(s, "desktop", c.desktop);
+    r.boolean(s, "start_menu", c.startMenu);
+    r.boolean(s, "startup", c.startup);
+    r.text(s, "extra_folder", c.extraFolder);
+    r.boolean(s, "permanent", c.permanent);
+    c.fromScript = 1;
+    s.finish();
+    return c;
+}
+
+UninstallData readUninstallValue(ProjectReader& r, TomlSection& s) {
+    UninstallData u;
+    r.text(s, "name", u.valueName);
+    if (u.valueName.empty()) s.fail("name", "an uninstall value needs a name");
+    if (auto t = r.choice(s, "type", kUninstallValueTypeNames, 0, 255)) u.valueType = storedValue(*t);
+    r.text(s, "value", u.value);
+    s.finish();
+    return u;
+}
+
+AutoCloseEntry readWindow(ProjectReader& r, TomlSection& s) {
+    AutoCloseEntry w;
+    r.text(s, "class_name", w.className);
+    r.text(s, "title", w.title);
+    if (w.className == kWindowListEnd)
+        s.fail("class_name", "this text ends the list in the script and cannot be a class");
+    r.flags(s, kWindowCloseTimeNames, w.when);
+    s.finish();
+    return w;
+}
+
+ProjectLanguage readLanguage(ProjectReader& r, TomlSection& s) {
+    ProjectLanguage l;
+    const auto name = s.text("name");
+    const auto table = s.text("table");
+    if (name.has_value() == table.has_value())
+        s.fail("name", "a language names either a built-in table (name) or a table file (table)");
+    if (table) {
+        const String bytes = r.fileBytes(s, "table", *table);
+        l.texts = parseLanguageTable(bytes.view(), r.resolve(*table).string());
+    } else {
+        try {
+            l.texts = builtinLanguage(*name);
+        } catch (const BuildError& e) {
+            s.fail("name", e.what());
+        }
+    }
+    if (auto display = s.text("display_name")) l.texts.name = *display;
+    if (auto overrides = s.table("strings")) readStrings(*overrides, l.texts.strings);
+    s.finish();
+    return l;
+}
+
+}  // namespace halvorn::builder
