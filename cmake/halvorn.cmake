@@ -8,6 +8,20 @@ function(halvorn_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE halvorn_warnings)
 endfunction()
 
+# The stub's own libraries never throw or catch: failures are results, damage and programming
+# errors end through their own paths, and an exception from the runtime would end the program
+# anyway. Without exception tables the linker can drop the functions the stub never calls. The
+# 64-bit build keeps its unwind tables: Windows walks them to deliver a crash to the crash handler
+# (the 32-bit system finds its handlers through the stack instead).
+function(halvorn_no_exceptions name)
+  if(HALVORN_WINDOWS)
+    target_compile_options(${name} PRIVATE -fno-exceptions)
+    if(HALVORN_ARCH STREQUAL "x86")
+      target_compile_options(${name} PRIVATE -fno-asynchronous-unwind-tables)
+    endif()
+  endif()
+endfunction()
+
 # GoogleTest from Debian's source package, built the same way for all three builds.
 macro(halvorn_use_googletest)
   if(NOT TARGET gtest)
@@ -56,5 +70,6 @@ function(halvorn_subsystem name)
       list(REMOVE_ITEM sources ${rule_sources})
     endif()
     halvorn_library(${name} SOURCES ${sources} DEPENDS ${name}_rules ${ARG_DEPENDS})
+    halvorn_no_exceptions(${name})
   endif()
 endfunction()
