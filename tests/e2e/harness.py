@@ -69,7 +69,9 @@ def run_program(command_line, application=None, answers=None, timeout=120):
         # Output goes to files, not pipes: a Wine service that the program starts inherits them
         # and may outlive it, and a pipe would then keep us waiting for its end.
         with open(os.path.join(work, "out"), "w+b") as out, open(os.path.join(work, "err"), "w+b") as err:
-            p = subprocess.run(WINE_RUN + [LAUNCH], env=env, stdout=out, stderr=err, timeout=timeout)
+            # The program's current folder is the scratch folder: what a product writes relative to
+            # it (a relative shared folder, say) never lands in the source tree.
+            p = subprocess.run(WINE_RUN + [LAUNCH], env=env, stdout=out, stderr=err, timeout=timeout, cwd=work)
             out.seek(0)
             err.seek(0)
             p.stdout, p.stderr = out.read(), err.read()

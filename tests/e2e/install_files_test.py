@@ -44,7 +44,7 @@ def run_without_streams(setup, arguments, timeout=120):
                    HALVORN_LAUNCH_COMMAND_LINE='"%s" %s' % (windows_path(setup), arguments))
         env.pop("HALVORN_LAUNCH_APPLICATION", None)
         p = subprocess.run(WINE_RUN + [LAUNCH], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, timeout=timeout)
+                           stderr=subprocess.DEVNULL, timeout=timeout, cwd=work)
         text = ""
         if os.path.exists(record):
             with open(record, "rb") as f:

@@ -51,7 +51,7 @@ def run_uninstaller(command_line, answers=None, timeout=120):
                    HALVORN_LAUNCH_COMMAND_LINE=command_line)
         env.pop("HALVORN_LAUNCH_APPLICATION", None)
         p = subprocess.run(WINE_RUN + [LAUNCH], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                           timeout=timeout)
+                           timeout=timeout, cwd=work)
         text = ""
         if os.path.exists(record):
             with open(record, "rb") as f:
