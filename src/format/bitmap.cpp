@@ -1,6 +1,7 @@
 // Reading, checking and preparing device-independent bitmaps.
 #include "format/bitmap.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace halvorn {
@@ -206,34 +207,40 @@ void Bitmap::prepareDrawing() {
     if (drawingReady_ || empty()) return;
     const auto* data = reinterpret_cast<const uint8_t*>(bytes_.data());
     const BitmapLayout& l = layout_;
-    int32_t entries = l.paletteEntries;
-    const bool transparent = transparentIndex_ >= 0;
-    const bool indexed = l.bitsPerPixel <= 8;
-    // The transparent entry must exist to be made black: the palette grows to include it.
-    if (transparent && indexed && transparentIndex_ >= entries && transparentIndex_ < (1 << l.bitsPerPixel))
-        entries = transparentIndex_ + 1;
     const uint8_t* masks = l.compression == kCompressionBitFields ? data + kInfoHeaderSize : nullptr;
-    drawingHeader_ =
-        infoHeader(l.width, l.topDown ? -l.height : l.height, l.bitsPerPixel, l.compression, entries, masks);
     const size_t paletteAt =
         static_cast<size_t>(l.compression == kCompressionBitFields ? kBitFieldsHeaderSize : kInfoHeaderSize);
-    for (int32_t i = 0; i < l.paletteEntries; ++i)
-        std::memcpy(drawingHeader_.data() + paletteAt + 4 * static_cast<size_t>(i),
-                    data + l.headerSize + static_cast<size_t>(i) * static_cast<size_t>(l.paletteEntrySize),
-                    3);
-    drawingRows_.clear();
-    if (transparent && indexed && transparentIndex_ < entries) {
-        std::memset(drawingHeader_.data() + paletteAt + 4 * static_cast<size_t>(transparentIndex_), 0, 4);
-    } else if (transparent && !indexed) {
-        // Without a palette the transparent pixels themselves are made black, in a copy: the bytes
-        // stay as loaded, so the picture saved for the uninstaller is the publisher's.
+    auto header = [&](int32_t entries) {
+        std::vector<uint8_t> h = infoHeader(l.width, l.topDown ? -l.height : l.height, l.bitsPerPixel,
+                                            l.compression, entries, masks);
+        for (int32_t i = 0; i < l.paletteEntries; ++i)
+            std::memcpy(
+                h.data() + paletteAt + 4 * static_cast<size_t>(i),
+                data + l.headerSize + static_cast<size_t>(i) * static_cast<size_t>(l.paletteEntrySize), 3);
+        return h;
+    };
+    drawingHeader_ = header(l.paletteEntries);
+    transparentRows_.clear();
+    const bool indexed = l.bitsPerPixel <= 8;
+    if (transparentIndex_ < 0) {
+        transparentHeader_ = drawingHeader_;
+    } else if (indexed) {
+        // The transparent entry must exist to be made black: the palette grows to include it.
+        const bool possible = transparentIndex_ < (1 << l.bitsPerPixel);
+        transparentHeader_ =
+            header(possible ? std::max(l.paletteEntries, transparentIndex_ + 1) : l.paletteEntries);
+        if (possible)
+            std::memset(transparentHeader_.data() + paletteAt + 4 * static_cast<size_t>(transparentIndex_), 0,
+                        4);
+    } else {
+        transparentHeader_ = drawingHeader_;
         const uint8_t* rows = data + l.pixelOffset;
-        drawingRows_.assign(rows, rows + static_cast<size_t>(l.stride) * static_cast<size_t>(l.height));
+        transparentRows_.assign(rows, rows + static_cast<size_t>(l.stride) * static_cast<size_t>(l.height));
         const size_t bytesPerPixel = static_cast<size_t>(l.bitsPerPixel / 8);
         for (int32_t row = 0; row < l.height; ++row)
             for (int32_t x = 0; x < l.width; ++x)
                 if (pixelValue(l, data, x, row) == static_cast<uint32_t>(transparentIndex_))
-                    std::memset(drawingRows_.data() +
+                    std::memset(transparentRows_.data() +
                                     static_cast<size_t>(row) * static_cast<size_t>(l.stride) +
                                     bytesPerPixel * static_cast<size_t>(x),
                                 0, bytesPerPixel);
@@ -246,10 +253,18 @@ const std::vector<uint8_t>& Bitmap::drawingHeader() {
     return drawingHeader_;
 }
 
-const uint8_t* Bitmap::drawingPixels() {
-    prepareDrawing();
-    if (!drawingRows_.empty()) return drawingRows_.data();
+const uint8_t* Bitmap::drawingPixels() const {
     return reinterpret_cast<const uint8_t*>(bytes_.data()) + layout_.pixelOffset;
+}
+
+const std::vector<uint8_t>& Bitmap::transparentHeader() {
+    prepareDrawing();
+    return transparentHeader_;
+}
+
+const uint8_t* Bitmap::transparentPixels() {
+    prepareDrawing();
+    return transparentRows_.empty() ? drawingPixels() : transparentRows_.data();
 }
 
 const std::vector<uint8_t>& Bitmap::maskHeader() {

@@ -61,8 +61,8 @@ bool readBitmapHeader(const uint8_t* data, size_t size, BitmapLayout& layout);
 uint32_t pixelValue(const BitmapLayout& layout, const uint8_t* data, int32_t x, int32_t row);
 
 // A bitmap held in memory: its bytes as loaded (saved unchanged) and, once drawn, what the
-// drawing needs: a header with a 4-byte palette, the one-bit mask of the transparent pixels and,
-// for pictures without a palette, a copy of the rows with those pixels black.
+// drawing needs: a header with a 4-byte palette, and for transparent drawing the one-bit mask of
+// the transparent pixels with a palette (or, without one, a copy of the rows) where they are black.
 class Bitmap {
 public:
     // The bitmap bytes without the file header; false (and empty) when they fail the checks.
@@ -83,11 +83,14 @@ public:
     int32_t transparentIndex() const { return transparentIndex_; }
     void setTransparentIndex(int32_t index);
 
-    // What a device-independent drawing call takes: an info header (40 bytes, 52 with masks) with a
-    // palette of 4-byte entries, and the rows. With a transparent index these are the rows and the
-    // palette to draw over the mask: transparent pixels black.
+    // What a device-independent drawing call takes: an info header (40 bytes, 52 with masks) with
+    // a palette of 4-byte entries, and the rows as loaded.
     const std::vector<uint8_t>& drawingHeader();
-    const uint8_t* drawingPixels();
+    const uint8_t* drawingPixels() const;
+    // The same for drawing over the mask: the transparent pixels black (the palette entry, grown
+    // to include it when needed; without a palette, the pixels of a copy of the rows).
+    const std::vector<uint8_t>& transparentHeader();
+    const uint8_t* transparentPixels();
     // The one-bit mask (bit 1 where the pixel is transparent) with its header, rows in the
     // bitmap's own order; built on first use.
     const std::vector<uint8_t>& maskHeader();
@@ -101,7 +104,8 @@ private:
     int32_t transparentIndex_ = -1;
     bool drawingReady_ = false;
     std::vector<uint8_t> drawingHeader_;
-    std::vector<uint8_t> drawingRows_;  // only for transparent pictures without a palette
+    std::vector<uint8_t> transparentHeader_;
+    std::vector<uint8_t> transparentRows_;  // only for transparent pictures without a palette
     std::vector<uint8_t> maskHeader_;
     std::vector<uint8_t> maskRows_;
 };

@@ -78,11 +78,11 @@ void measure(platform::Canvas& canvas, MeasuredText& text) {
 
 void createBackgroundWindow(Session& session) {
     BackgroundSettings& b = session.background;
-    Rect area;  // empty: the maximised window finds its own size
-    if (!b.fullScreen && !platform::workArea(area)) {
-        b.fullScreen = true;
-        area = Rect();
-    }
+    Rect area;
+    if (!b.fullScreen && !platform::workArea(area)) b.fullScreen = true;
+    // The maximised window covers the screen; it starts there too, since a system that keeps the
+    // size a popup was created with (Wine without a window manager) would leave it empty.
+    if (b.fullScreen) area = rectOfSize(0, 0, platform::screenWidth(), platform::screenHeight());
     const platform::WindowPainter painter{&eraseBackground, &paintTitles, &session};
     session.backgroundWindow = platform::createPaintedPopup(kBackgroundClass, area, nullptr, painter);
     if (!session.backgroundWindow)
@@ -125,7 +125,8 @@ void drawTransparent(platform::Canvas& canvas, Bitmap& bitmap, const Rect& targe
     // where it is transparent, is then added.
     canvas.stretchBitmap(target, bitmap.width(), bitmap.height(), bitmap.maskHeader().data(),
                          bitmap.maskRows().data(), platform::RasterAnd);
-    drawBitmap(canvas, bitmap, target, platform::RasterOr);
+    canvas.stretchBitmap(target, bitmap.width(), bitmap.height(), bitmap.transparentHeader().data(),
+                         bitmap.transparentPixels(), platform::RasterOr);
 }
 
 String firstInstalledFont(Session& session, const String& fontList) {

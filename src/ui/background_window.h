@@ -30,7 +30,7 @@ void fillVerticalGradient(platform::Canvas& canvas, const Rect& area, uint32_t t
                           uint32_t bottomColour);
 void fillBandedGradient(platform::Canvas& canvas, const Rect& area, uint32_t topColour,
                         uint32_t bottomColour);
-// Stretches the bitmap over `target` as it is.
+// Stretches the bitmap over `target` as it is (its transparent index not applied).
 void drawBitmap(platform::Canvas& canvas, Bitmap& bitmap, const Rect& target,
                 platform::RasterOperation operation = platform::RasterCopy);
 // The same with the pixels of its transparent index showing what is behind them.

@@ -30,12 +30,12 @@ void exercise(Bitmap& bitmap, int32_t transparentIndex) {
     (void)sum;
 
     bitmap.setTransparentIndex(transparentIndex);
-    const std::vector<uint8_t>& header = bitmap.drawingHeader();
-    require(header.size() >= 40 && (header.size() - 40) % 4 == 0);
-    const uint8_t* rows = bitmap.drawingPixels();
-    require(rows != nullptr);
-    // Touch the last row byte the drawing call would read.
-    volatile uint8_t last = rows[static_cast<size_t>(l.stride) * static_cast<size_t>(l.height) - 1];
+    for (const std::vector<uint8_t>* header : {&bitmap.drawingHeader(), &bitmap.transparentHeader()})
+        require(header->size() >= 40 && (header->size() - 40) % 4 == 0 && header->size() <= 52 + 4 * 256);
+    // Touch the last row byte the drawing calls would read.
+    const size_t lastByte = static_cast<size_t>(l.stride) * static_cast<size_t>(l.height) - 1;
+    volatile uint8_t last = bitmap.drawingPixels()[lastByte];
+    last = bitmap.transparentPixels()[lastByte];
     (void)last;
     if (transparentIndex >= 0) {
         const size_t maskStride = static_cast<size_t>((l.width + 31) / 32) * 4;

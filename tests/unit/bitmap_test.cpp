@@ -163,20 +163,27 @@ TEST(BitmapTest, MaskMarksThePixelsOfTheTransparentIndex) {
     EXPECT_EQ(pixelValue(l16, wordBytes.data(), 1, 0), 0x7C1Fu);
 }
 
-TEST(BitmapTest, DrawingBlackensTheTransparentColourButKeepsTheBytes) {
+TEST(BitmapTest, TransparentDrawingBlackensTheTransparentColourButKeepsTheBytes) {
     // A 4-bit picture of 3 colours: index 5 lies beyond its palette, which grows to include it.
     Dib dib(2, 1, 4);
     dib.colours(3).paletteEntry(0, 0x0000FF).paletteEntry(1, 0x00FF00).paletteEntry(2, 0xFF0000);
     Bitmap bitmap;
     ASSERT_TRUE(bitmap.loadMemory(dib.string()));
     bitmap.setTransparentIndex(5);
-    const std::vector<uint8_t>& header = bitmap.drawingHeader();
+    const std::vector<uint8_t>& header = bitmap.transparentHeader();
     ASSERT_EQ(header.size(), 40u + 6 * 4);
     EXPECT_EQ(header[32], 6);  // colours used
     EXPECT_EQ(std::vector<uint8_t>(header.begin() + 40, header.begin() + 44),
               (std::vector<uint8_t>{0, 0, 0xFF, 0}));  // entry 0 as given: B, G, R, 0
     EXPECT_EQ(std::vector<uint8_t>(header.begin() + 60, header.end()), (std::vector<uint8_t>{0, 0, 0, 0}));
     EXPECT_EQ(bitmap.bytes(), dib.string());
+    // Drawn as it is (tiles), the picture keeps its own palette.
+    EXPECT_EQ(bitmap.drawingHeader().size(), 40u + 3 * 4);
+    // An index within the palette is made black in place.
+    bitmap.setTransparentIndex(1);
+    EXPECT_EQ(std::vector<uint8_t>(bitmap.transparentHeader().begin() + 44, bitmap.transparentHeader().end()),
+              (std::vector<uint8_t>{0, 0, 0, 0, 0xFF, 0, 0, 0}));
+    EXPECT_EQ(bitmap.drawingHeader()[45], 0xFF);
 
     // Without a palette the transparent pixels of a copy turn black.
     Dib deep(2, 1, 24);
@@ -184,9 +191,10 @@ TEST(BitmapTest, DrawingBlackensTheTransparentColourButKeepsTheBytes) {
     Bitmap picture;
     ASSERT_TRUE(picture.loadMemory(deep.string()));
     picture.setTransparentIndex(0xFF00FF);
-    const uint8_t* rows = picture.drawingPixels();
+    const uint8_t* rows = picture.transparentPixels();
     EXPECT_EQ(rows[0] | rows[1] | rows[2], 0);
     EXPECT_EQ(rows[3], 0x12);  // B of 0x123456 (0x00BBGGRR)
+    EXPECT_EQ(picture.drawingPixels()[0], 0xFF);
     EXPECT_EQ(picture.bytes(), deep.string());
     ASSERT_EQ(picture.maskRows().size(), 4u);
     EXPECT_EQ(picture.maskRows()[0], 0x80);

@@ -1,6 +1,7 @@
 // The background's drawing on real device contexts (the banded gradient, transparent bitmaps,
-// titles that shrink), the message box hook, the busy cursor and centring, bitmap files, and the
-// settings the installer and the uninstaller give the window, damaged pictures included.
+// titles that shrink), the message box hook, the busy cursor, centring and the folder browser,
+// bitmap files, and the settings the installer and the uninstaller give the window, damaged
+// pictures included.
 #include "ui/background_window.h"
 
 #include <gtest/gtest.h>
@@ -305,6 +306,39 @@ TEST(WizardPicture, TheProgramsBitmapResourceLoadsAsTwentyFourBits) {
     EXPECT_EQ(picture.height(), 96);
     EXPECT_EQ(picture.layout().bitsPerPixel, 24);
     EXPECT_FALSE(platform::loadBitmapResource(77, bytes));
+}
+
+TEST(FolderBrowser, StartsAtThePathAndAnswersTheChosenFolder) {
+    test::ScratchFolder folder("browse");
+    std::vector<platform::ChildControl> children;
+    auto answer = [&children](int32_t button) {
+        return std::thread([&children, button] {
+            for (int i = 0; i < 200; ++i) {
+                for (const platform::TopWindow& w : platform::topLevelWindows())
+                    if (w.className == "#32770" && w.title == "Browse for Folder") {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                        children = platform::childControls(w.handle);
+                        platform::pressDialogButton(w.handle, button);
+                        return;
+                    }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+    };
+    String path = folder.path();
+    std::thread ok = answer(1);
+    EXPECT_TRUE(browseForFolder(nullptr, path, "Pick one", BrowseWithoutShares));
+    ok.join();
+    EXPECT_EQ(path.compareNoCase(folder.path().c_str()), 0) << path.c_str();
+    bool textShown = false;
+    for (const auto& c : children) textShown = textShown || c.text == "Pick one";
+    EXPECT_TRUE(textShown);
+
+    String kept = "C:\\unchanged";
+    std::thread cancel = answer(2);
+    EXPECT_FALSE(browseForFolder(nullptr, kept, "Pick one", 0));
+    cancel.join();
+    EXPECT_EQ(kept, "C:\\unchanged");
 }
 
 }  // namespace
