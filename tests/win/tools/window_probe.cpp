@@ -1,5 +1,5 @@
 // Prints what a top-level window of the session shows, for end-to-end tests that look at the
-// stub's real windows: its class, title, rectangle, state, owner, small icon and child controls,
+// stub's real windows: its class, title, rectangle, state, owner and child controls,
 // and the screen's work area. Handles are printed in hex, so an owner can be matched to a window.
 //
 //   window_probe.exe --title "Caption" [--press ID]   |   window_probe.exe --class "VOV Window Class"
