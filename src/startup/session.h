@@ -38,11 +38,10 @@ struct ProgressState {
     int percent = 0;
 };
 
-// The small state of the user interface: the busy cursor's nesting and the cursor it gives back,
-// which font faces the system has (lower-cased face, installed), the wizard's picture.
+// The small state of the user interface: the busy cursor's nesting, which font faces the system
+// has (lower-cased face, installed), the wizard's picture.
 struct InterfaceState {
     int busyCursorDepth = 0;
-    void* normalCursor = nullptr;  // a shared system cursor; none until one is given
     std::vector<std::pair<String, bool>> installedFaces;
     Bitmap wizardPicture;  // loaded once, on first use
 };

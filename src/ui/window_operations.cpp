@@ -56,8 +56,8 @@ void beginBusyCursor(Session& session) {
 
 void endBusyCursor(Session& session) {
     if (session.ui.busyCursorDepth == 0) return;
-    if (--session.ui.busyCursorDepth == 0)
-        platform::showCursor(session.ui.normalCursor ? session.ui.normalCursor : platform::arrowCursor());
+    // The program never gives another cursor as its normal one: the arrow comes back.
+    if (--session.ui.busyCursorDepth == 0) platform::showCursor(platform::arrowCursor());
 }
 
 bool browseForFolder(void* owner, String& path, const String& text, uint32_t options) {

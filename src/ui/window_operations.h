@@ -14,8 +14,8 @@ struct Session;
 // Centres the window on the screen, limited to the screen's size.
 void centerOnScreen(void* window);
 
-// The wait cursor while something slow runs. The calls nest: the cursor given as normal comes back
-// when the outermost one ends.
+// The wait cursor while something slow runs. The calls nest: the arrow comes back when the
+// outermost one ends.
 void beginBusyCursor(Session& session);
 void endBusyCursor(Session& session);
 class BusyCursor {
