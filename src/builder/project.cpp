@@ -7,6 +7,7 @@
 #include <sstream>
 #include <utility>
 
+#include "builder/background_bitmap.h"
 #include "builder/build_error.h"
 #include "builder/project_reader.h"
 #include "builder/project_records.h"
@@ -16,6 +17,14 @@
 namespace halvorn::builder {
 namespace fs = std::filesystem;
 namespace {
+
+// The corner codes of the title and subtitle (0 none, 1 to 6 the corners) and the stretch modes
+// (0 stretch, 1 fit, 2 whole multiples, 3 tiles) the stub knows.
+constexpr int64_t kLastTextCorner = 6;
+// A project's title shows at the top left unless it asks for another corner or none (0).
+constexpr uint8_t kDefaultTitleCorner = 1;
+constexpr int64_t kLastStretchMode = 3;
+constexpr double kMaxTextSizeFactor = 10.0;
 
 void readOptions(TomlSection& root, uint64_t& flags) {
     const toml::node* n = root.node("options");
@@ -71,23 +80,49 @@ void readWizard(ProjectReader& r, TomlSection& s, ScriptSettings& st) {
     s.finish();
 }
 
+// A size factor of the title or subtitle: above 0, and small enough that the text starts at a
+// size a screen can show.
+void sizeFactor(ProjectReader& r, TomlSection& s, const std::string& key, double& target) {
+    r.number(s, key, target);
+    if (!(target > 0.0 && target <= kMaxTextSizeFactor))
+        s.failAt(s.node(key), key, "expected a size factor above 0 and at most 10");
+}
+
 void readBackground(ProjectReader& r, TomlSection& s, ScriptSettings& st) {
     r.text(s, "taskbar_text", st.taskbarText);
     r.text(s, "title", st.displayTitle);
-    r.number(s, "title_size", st.titleSize);
+    sizeFactor(r, s, "title_size", st.titleSize);
     r.color(s, "title_color", st.titleColor);
     r.integer(s, "title_shadow", st.titleShadow, 0, 255);
-    r.integer(s, "title_position", st.titlePosition, 0, 255);
+    r.integer(s, "title_position", st.titlePosition, 0, kLastTextCorner);
     r.text(s, "title_font", st.titleFont);
     r.color(s, "top_color", st.topColor);
     r.color(s, "bottom_color", st.bottomColor);
-    if (auto bitmap = s.text("bitmap")) st.backgroundBitmap = r.fileBytes(s, "bitmap", *bitmap);
+    if (auto bitmap = s.text("bitmap")) {
+        const String file = r.fileBytes(s, "bitmap", *bitmap);
+        std::string problem;
+        st.backgroundBitmap =
+            storedBitmap(std::vector<uint8_t>(file.data(), file.data() + file.length()), problem);
+        if (st.backgroundBitmap.empty())
+            s.failAt(s.node("bitmap"), "bitmap", "\"" + *bitmap + "\" is " + problem);
+        // A picture is meant to be seen: without a size it covers the whole window.
+        st.bitmapSize = 100;
+    }
     r.integer(s, "bitmap_size", st.bitmapSize, 0, 100);
-    r.integer(s, "stretch_mode", st.stretchMode, kI32Min, kI32Max);
-    r.integer(s, "bitmap_tpi", st.bitmapTPI, kI32Min, kI32Max);
-    r.integer(s, "subtitle_position", st.subtitlePosition, 0, 255);
+    r.integer(s, "stretch_mode", st.stretchMode, 0, kLastStretchMode);
+    if (const toml::node* tpi = s.node("bitmap_tpi")) {
+        // A palette index, a pixel value, or (for pictures without a palette) a colour.
+        if (tpi->is_string())
+            r.color(s, "bitmap_tpi", st.bitmapTPI);
+        else
+            r.integer(s, "bitmap_tpi", st.bitmapTPI, -1, 0xFFFFFF);
+        std::string problem;
+        if (!validTransparentIndex(st.backgroundBitmap, st.bitmapTPI, problem))
+            s.failAt(tpi, "bitmap_tpi", problem);
+    }
+    r.integer(s, "subtitle_position", st.subtitlePosition, 0, kLastTextCorner);
     r.color(s, "subtitle_color", st.subtitleColor);
-    r.number(s, "subtitle_size", st.subtitleSize);
+    sizeFactor(r, s, "subtitle_size", st.subtitleSize);
     r.text(s, "subtitle_text", st.subtitleText);
     r.text(s, "subtitle_font", st.subtitleFont);
     if (!st.subtitleText.empty() && st.subtitlePosition == 0)
@@ -162,6 +197,7 @@ Project parseProject(std::string_view text, const fs::path& file) {
     Project p;
     p.file = file;
     ScriptSettings& st = p.settings;
+    st.titlePosition = kDefaultTitleCorner;
 
     readOptions(root, st.productFlags);
     if (auto s = root.table("product")) readProduct(r, *s, st);

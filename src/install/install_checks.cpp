@@ -10,6 +10,7 @@
 #include "platform/drives.h"
 #include "platform/file_system.h"
 #include "platform/system_paths.h"
+#include "platform/window.h"
 #include "startup/variables.h"
 #include "system/file.h"
 #include "system/file_system.h"
@@ -17,7 +18,9 @@
 #include "system/registry.h"
 #include "system/system_folders.h"
 #include "system/system_info.h"
+#include "ui/background_window.h"
 #include "ui/user_messages.h"
+#include "ui/window_operations.h"
 #include "ui/wizard_pages.h"
 
 namespace halvorn {
@@ -80,20 +83,27 @@ bool findPreviousInstall(const String& productKeyName, String& location) {
 
 void closeWindowsBeforeInstalling(InstallRun& run) {
     std::vector<AutoCloseEntry>& windows = run.records().windows;
+    if (windows.empty()) return;
     closeProductWindows(windows, WindowCloseTime::BeforeInstall);
     std::erase_if(windows,
                   [](const AutoCloseEntry& e) { return !e.closesAt(WindowCloseTime::BeforeUninstall); });
+    // The closed windows may have held the foreground.
+    if (run.session.backgroundWindow) platform::activateWindow(run.session.backgroundWindow.get());
 }
 
 // Phase 3: the language, when the script offers more than one.
 void chooseLanguage(InstallRun& run) {
     LanguageTable& table = run.records().languages;
-    if (table.names.size() <= 1 || run.session.automatic()) return;
-    String chosen = table.names[static_cast<size_t>(table.current)];
-    if (!showWizardPage(run.session, "language", "Choose Your Language", String(), chosen))
-        ExitInstaller(run.session, 1);
-    for (size_t i = 0; i < table.names.size(); ++i)
-        if (table.names[i] == chosen) table.current = static_cast<int>(i);
+    if (table.names.size() > 1 && !run.session.automatic()) {
+        String chosen = table.names[static_cast<size_t>(table.current)];
+        if (!showWizardPage(run.session, "language", "Choose Your Language", String(), chosen))
+            ExitInstaller(run.session, 1);
+        for (size_t i = 0; i < table.names.size(); ++i)
+            if (table.names[i] == chosen) table.current = static_cast<int>(i);
+    }
+    // The background's title fallback follows the language.
+    run.session.background.defaultTitle = LanguageString(run.session, StringId::DefaultTitle);
+    repaintBackground(run.session);
 }
 
 // Phases 4 to 6: the system and the user's rights.
@@ -247,7 +257,12 @@ bool acceptDirectory(InstallRun& run) {
                 return false;
         }
     }
-    const bool exists = folderExists(dir);
+    bool exists = false;
+    {
+        // The test can be slow on a network path.
+        BusyCursor busy(run.session);
+        exists = folderExists(dir);
+    }
     if (s.has(ProductFlag::ConfirmInstallDir)) {
         if (!askYesNo(run.session,
                       fillMessage(LanguageString(run.session, exists ? StringId::ConfirmExistingDirectory

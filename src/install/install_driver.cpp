@@ -10,6 +10,7 @@
 #include "install/install_checks.h"
 #include "install/install_log.h"
 #include "install/install_run.h"
+#include "install/kept_background.h"
 #include "install/shared_counts.h"
 #include "install/uninstall_registration.h"
 #include "operations/batch_runner.h"
@@ -21,6 +22,7 @@
 #include "system/file_system.h"
 #include "system/processes.h"
 #include "system/system_info.h"
+#include "ui/background_window.h"
 #include "ui/shutdown_request.h"
 #include "ui/user_messages.h"
 #include "ui/wizard_pages.h"
@@ -55,7 +57,12 @@ void runInstallation(Session& session) {
     OpenPayload(session);
     {
         ScriptReader reader = session.payload.scriptReader();
-        readScriptSettings(session, reader);
+        // The background window comes up as soon as its title items are read; from then on it
+        // owns the boxes.
+        readScriptSettings(session, reader, [&session](ScriptStep step) {
+            if (step == ScriptStep::TitleItems && !session.has(ProductFlag::NoBackgroundWindow))
+                createBackgroundWindow(session);
+        });
         readScriptRecords(session, reader);
     }
     // The run lives until the process ends (this function never returns); the crash hook writes
@@ -125,6 +132,7 @@ void runInstallation(Session& session) {
         run.uninstallerPath = join(run.dataFolder, s.uninstallerName);
         run.uninstallArgs = String("/u:\"") + s.uninstallName + "\"";
     }
+    keepBackgroundBitmap(run);
     setProgress(session, 99);
 
     // 23-25: the uninstall registration and Uninstall.DAT.

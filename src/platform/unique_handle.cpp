@@ -27,4 +27,12 @@ void ModuleTraits::close(void* module) {
     FreeLibrary(static_cast<HMODULE>(module));
 }
 
+void WindowTraits::close(void* window) {
+    DestroyWindow(static_cast<HWND>(window));
+}
+
+void GdiObjectTraits::close(void* object) {
+    DeleteObject(static_cast<HGDIOBJ>(object));
+}
+
 }  // namespace halvorn::platform

@@ -51,6 +51,12 @@ struct ProcessHandleTraits {
 struct ModuleTraits {
     static void close(void* module);
 };
+struct WindowTraits {
+    static void close(void* window);
+};
+struct GdiObjectTraits {
+    static void close(void* object);
+};
 
 // An open file or device.
 using UniqueFileHandle = UniqueHandle<FileHandleTraits>;
@@ -62,5 +68,9 @@ using UniqueRegistryKey = UniqueHandle<RegistryKeyTraits>;
 using UniqueProcessHandle = UniqueHandle<ProcessHandleTraits>;
 // A loaded library.
 using UniqueModule = UniqueHandle<ModuleTraits>;
+// A window of ours, destroyed with its children.
+using UniqueWindow = UniqueHandle<WindowTraits>;
+// A font, brush or bitmap of the graphics interface (not selected into a device context when it goes).
+using UniqueGdiObject = UniqueHandle<GdiObjectTraits>;
 
 }  // namespace halvorn::platform

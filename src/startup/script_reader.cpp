@@ -4,6 +4,7 @@
 
 #include "core/path.h"
 #include "platform/system_paths.h"
+#include "platform/window.h"
 #include "startup/session.h"
 #include "startup/variables.h"
 #include "system/system_folders.h"
@@ -21,11 +22,13 @@ void applyStep(ScriptStep step, Session& session) {
     switch (step) {
         case ScriptStep::OptionWord:
             if (s.has(ProductFlag::Automatic)) session.options.automaticMode = true;
-            script.fullScreenBackground = s.has(ProductFlag::FullScreenBackground);
+            session.background.fullScreen = s.has(ProductFlag::FullScreenBackground);
             break;
         case ScriptStep::TitleItems:
-            // The background window would be created here unless option bit 29 is set; this
-            // build has none yet, so message boxes keep the desktop as their owner.
+            // What the background window needs to be created now; the rest follows at the end.
+            session.background.taskbarText = s.taskbarText;
+            session.background.displayTitle = s.displayTitle;
+            session.background.titleSize = s.titleSize;
             break;
         case ScriptStep::ProductName:
             // A name from /n: takes precedence over the script's.
@@ -102,11 +105,40 @@ String defaultInstallDir(const ScriptSettings& s, const String& productName, con
     return dir;
 }
 
+void takeBackgroundSettings(BackgroundSettings& b, const ScriptSettings& s) {
+    b.titleColor = s.titleColor;
+    b.topColor = s.topColor;
+    b.bottomColor = s.bottomColor;
+    b.monoColor = s.monoColor();
+    // A bitmap that fails its checks is not drawn; the installation goes on.
+    if (!s.backgroundBitmap.empty() && b.bitmap.loadMemory(s.backgroundBitmap))
+        b.bitmap.setTransparentIndex(s.bitmapTPI);
+    b.bitmapSize = s.bitmapSize;
+    b.stretchMode = s.stretchMode;
+    b.titleShadow = s.titleShadow;
+    b.titlePosition = s.titlePosition;
+    b.titleFont = s.titleFont;
+    b.taskbarText = s.taskbarText;
+    b.displayTitle = s.displayTitle;
+    b.titleSize = s.titleSize;
+    b.pictureBorder = s.pictureBorder;
+    b.subtitlePosition = s.subtitlePosition;
+    b.subtitleText = s.subtitleText;
+    b.subtitleColor = s.subtitleColor;
+    b.subtitleSize = s.subtitleSize;
+    b.subtitleFont = s.subtitleFont;
+}
+
 // A failed check stops the reader, so no step runs after it; the damage is reported at once.
-void readScriptSettings(Session& session, ScriptReader& reader) {
-    reader.setStepHandler([&session](ScriptStep step) { applyStep(step, session); });
+void readScriptSettings(Session& session, ScriptReader& reader, const ScriptStepObserver& observer) {
+    reader.setStepHandler([&session, observer](ScriptStep step) {
+        applyStep(step, session);
+        if (observer) observer(step);
+    });
     fields(reader, session.script.settings);
     if (!reader.ok()) ReportCorruptInstaller(session, reader.failure());
+    takeBackgroundSettings(session.background, session.script.settings);
+    platform::invalidateWindow(session.backgroundWindow.get());
 }
 
 void readScriptRecords(Session& session, ScriptReader& reader) {

@@ -2,13 +2,16 @@
 #include "startup/session.h"
 
 #include "platform/process.h"
+#include "platform/window.h"
 
 namespace halvorn {
 
 void ExitInstaller(Session& session, int code) {
-    // The progress dialog and the background window join this routine with the wizard.
-    session.progressWindow = nullptr;
-    session.backgroundWindow = nullptr;
+    session.progressWindow.reset();
+    if (session.backgroundWindow) {
+        platform::minimizeWindow(session.backgroundWindow.get());
+        session.backgroundWindow.reset();
+    }
     platform::pumpPendingMessages();
     platform::uninitializeOle();
     platform::exitProcess(code);

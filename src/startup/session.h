@@ -5,8 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "core/string.h"
+#include "format/bitmap.h"
+#include "platform/unique_handle.h"
+#include "startup/background_settings.h"
 #include "startup/command_line.h"
 #include "startup/payload.h"
 #include "startup/script_reader.h"
@@ -33,6 +38,14 @@ struct ProgressState {
     int percent = 0;
 };
 
+// The small state of the user interface: the busy cursor's nesting, which font faces the system
+// has (lower-cased face, installed), the wizard's picture.
+struct InterfaceState {
+    int busyCursorDepth = 0;
+    std::vector<std::pair<String, bool>> installedFaces;
+    Bitmap wizardPicture;  // loaded once, on first use
+};
+
 struct Session {
     const char* caption = kEngineCaption;
     void* instance = nullptr;   // the program's module, as the entry received it
@@ -45,11 +58,16 @@ struct Session {
     SetupScript script;
     VariableValues variables;
     ProgressState progress;
-    // The windows that own the run's boxes and dialogs; none while they are not shown.
-    void* backgroundWindow = nullptr;
-    void* progressWindow = nullptr;
+    // What the background window draws, and the windows that own the run's boxes and dialogs
+    // (the progress window first, else the background window); none while they are not shown.
+    BackgroundSettings background;
+    platform::UniqueWindow backgroundWindow;
+    platform::UniqueWindow progressWindow;
+    InterfaceState ui;
 
     bool automatic() const { return options.automaticMode; }
+    // The window that owns message boxes and dialogs; null for none.
+    void* ownerWindow() const { return progressWindow ? progressWindow.get() : backgroundWindow.get(); }
     bool has(ProductFlag flag) const { return script.settings.has(flag); }
     ScriptSettings& settings() { return script.settings; }
     const ScriptSettings& settings() const { return script.settings; }

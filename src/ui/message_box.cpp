@@ -71,10 +71,12 @@ int answerFromName(const char* name) {
     return 0;
 }
 
-int messageBox(const char* text, const char* caption, uint32_t style) {
+int messageBox(const char* text, const char* caption, uint32_t style, const BoxLook& look) {
     if (Automation::instance().active())
         return automatedAnswer(text ? text : "", caption ? caption : "", style);
-    return platform::showMessageBox(text, caption, style);
+    const platform::MessageBoxLook shown{look.owner, look.smallIcon, look.yes.c_str(), look.no.c_str(),
+                                         look.cancel.c_str()};
+    return platform::showMessageBox(text, caption, style, shown);
 }
 
 void showLibraryError(const char* text, const char* caption) {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "core/string.h"
+
 namespace halvorn::ui {
 
 // The system's style word: buttons in the low four bits, icon in the next four, default button in
@@ -33,7 +35,18 @@ enum Answer : int {
     AnswerNo = 7
 };
 
-int messageBox(const char* text, const char* caption, uint32_t style);
+// How a box of the run looks on the screen: the window that owns it, the installer's small icon
+// and the labels of its Yes, No and Cancel buttons (an empty label keeps the system's own).
+// Automation records the box the same with or without them.
+struct BoxLook {
+    void* owner = nullptr;
+    void* smallIcon = nullptr;
+    String yes;
+    String no;
+    String cancel;
+};
+
+int messageBox(const char* text, const char* caption, uint32_t style, const BoxLook& look = BoxLook());
 
 // The display of the system library's own errors (error_display.h): an OK box with the error icon.
 void showLibraryError(const char* text, const char* caption);

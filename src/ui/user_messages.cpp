@@ -17,6 +17,18 @@ String captionOr(const Session& session, const String& caption) {
     return caption.empty() ? String(session.caption) : caption;
 }
 
+// Every box of the run: owned by the progress window, else the background window, with the
+// installer's small icon and the current language's button labels.
+ui::BoxLook lookOf(Session& session) {
+    ui::BoxLook look;
+    look.owner = session.ownerWindow();
+    look.smallIcon = session.smallIcon;
+    look.yes = LanguageString(session, StringId::YesButton);
+    look.no = LanguageString(session, StringId::NoButton);
+    look.cancel = LanguageString(session, StringId::CancelButton);
+    return look;
+}
+
 }  // namespace
 
 void errorBox(Session& session, const String& text) {
@@ -24,7 +36,7 @@ void errorBox(Session& session, const String& text) {
     if (session.automatic() && !session.has(ProductFlag::ShowErrorsWhenAutomatic)) return;
     String caption = LanguageString(session, StringId::ErrorCaption);
     if (caption.empty()) caption = "Error";
-    ui::messageBox(text.c_str(), caption.c_str(), ui::ButtonsOk | ui::IconError);
+    ui::messageBox(text.c_str(), caption.c_str(), ui::ButtonsOk | ui::IconError, lookOf(session));
 }
 
 void errorBoxFormat(Session& session, const char* format, ...) {
@@ -38,12 +50,12 @@ void errorBoxFormat(Session& session, const char* format, ...) {
 
 bool askYesNo(Session& session, const String& text, const String& caption) {
     return ui::messageBox(text.c_str(), captionOr(session, caption).c_str(),
-                          ui::ButtonsYesNo | ui::IconQuestion) == ui::AnswerYes;
+                          ui::ButtonsYesNo | ui::IconQuestion, lookOf(session)) == ui::AnswerYes;
 }
 
 bool askOkCancel(Session& session, const String& text, const String& caption) {
     return ui::messageBox(text.c_str(), captionOr(session, caption).c_str(),
-                          ui::ButtonsOkCancel | ui::IconQuestion) == ui::AnswerOk;
+                          ui::ButtonsOkCancel | ui::IconQuestion, lookOf(session)) == ui::AnswerOk;
 }
 
 void confirmCancel(Session& session) {
@@ -53,7 +65,7 @@ void confirmCancel(Session& session) {
 }
 
 int plainMessage(Session& session, const String& text, const String& caption, uint32_t style) {
-    return ui::messageBox(text.c_str(), captionOr(session, caption).c_str(), style);
+    return ui::messageBox(text.c_str(), captionOr(session, caption).c_str(), style, lookOf(session));
 }
 
 void setProgress(Session& session, int percent) {

@@ -17,11 +17,13 @@
 #include "system/file_system.h"
 #include "system/processes.h"
 #include "system/system_info.h"
+#include "ui/background_window.h"
 #include "ui/message_box.h"
 #include "ui/shutdown_request.h"
 #include "ui/user_messages.h"
 #include "uninstall/removal_phases.h"
 #include "uninstall/removal_rules.h"
+#include "uninstall/stored_background.h"
 
 namespace halvorn {
 namespace {
@@ -98,6 +100,9 @@ bool uninstallProduct(Session& session, const String& productName, UninstallOutc
     session.options.installDir = run.installFolder;
     session.variables.displayVersion = displayVersion;
     session.variables.uninstallSubdir = uninstallSubdir;
+    // The background the installation showed, unless it had none.
+    readStoredBackground(key, run.productFlags, run.uninstallFolder, session.background);
+    if (!run.has(ProductFlag::NoBackgroundWindow)) createBackgroundWindow(session);
 
     // 6: Uninstall.DAT; its messages become the run's language.
     UninstallDataContents data;

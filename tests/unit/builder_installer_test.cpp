@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 
+#include "bitmap_fixture.h"
 #include "builder/archive_writer.h"
 #include "builder/build_error.h"
 #include "builder/command.h"
@@ -343,7 +344,7 @@ public:
 TEST_F(BuilderInstallerTest, EverySettingAndRecordReadsBackAsWritten) {
     write("files/license.txt", "The licence\n");
     write("files/icon.ico", std::string("\0\0\1\0icon", 8));
-    write("files/back.bmp", "BMbitmap");
+    write("files/back.bmp", test::Dib(4, 2, 8).fileString().std());
     write("files/patch.bin", "PATCH");
     write("files/app.exe", "not really a program");
     write("files/shared.dll", std::string(10000, 'x'));
