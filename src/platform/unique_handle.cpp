@@ -1,4 +1,5 @@
-// The one place where the owned handles are released.
+// Where the owned kernel, registry and module handles are released (window and graphics owners
+// live in window_owners.cpp).
 #include "platform/unique_handle.h"
 
 #include <windows.h>
@@ -25,14 +26,6 @@ void ProcessHandleTraits::close(void* process) {
 
 void ModuleTraits::close(void* module) {
     FreeLibrary(static_cast<HMODULE>(module));
-}
-
-void WindowTraits::close(void* window) {
-    DestroyWindow(static_cast<HWND>(window));
-}
-
-void GdiObjectTraits::close(void* object) {
-    DeleteObject(static_cast<HGDIOBJ>(object));
 }
 
 }  // namespace halvorn::platform

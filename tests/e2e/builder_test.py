@@ -9,6 +9,7 @@ with the version resource 5.1.2600.0.
 import os
 import random
 import shutil
+import struct
 import subprocess
 import tempfile
 import unittest
@@ -127,7 +128,10 @@ class BuilderTestCase(unittest.TestCase):
         return p
 
     def full_project(self):
-        self.write("files/back.bmp", b"BM" + bytes(200))
+        # A 2 x 2 picture of 24 bits per pixel, rows padded to 8 bytes.
+        rows = bytes([0, 0, 255, 0, 255, 0, 0, 0]) * 2
+        info = struct.pack("<IiiHHIIiiII", 40, 2, 2, 1, 24, 0, len(rows), 0, 0, 0, 0)
+        self.write("files/back.bmp", struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(rows), 0, 0, 54) + info + rows)
         self.write("files/patch.bin", b"PATCH")
         self.write("files/big.txt", "".join("line %d of a text that compresses well\r\n" % i for i in range(3000)))
         shutil.copyfile(VERSIONED, self.path("files/versioned.exe"))
@@ -157,7 +161,7 @@ class RoundTrip(BuilderTestCase):
             'MasterProductName        "Master Product"',
             "MinimumStepTime          9999",
             "UninstallerStamp         2021-06-07 08:09:10",
-            "BackgroundBitmap         202 bytes",
+            "BackgroundBitmap         56 bytes",
             'SubtitleText             "Subtitle"',
             "UninstallerPatchOffset   512",
             "UninstallerPatch         5 bytes",
