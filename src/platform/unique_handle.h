@@ -51,6 +51,10 @@ struct ProcessHandleTraits {
 struct ModuleTraits {
     static void close(void* module);
 };
+struct ComObjectTraits {
+    // Releases one reference of a COM interface pointer.
+    static void close(void* object);
+};
 
 // An open file or device.
 using UniqueFileHandle = UniqueHandle<FileHandleTraits>;
@@ -62,5 +66,7 @@ using UniqueRegistryKey = UniqueHandle<RegistryKeyTraits>;
 using UniqueProcessHandle = UniqueHandle<ProcessHandleTraits>;
 // A loaded library.
 using UniqueModule = UniqueHandle<ModuleTraits>;
+// One reference to a COM object, held through any of its interfaces.
+using UniqueComObject = UniqueHandle<ComObjectTraits>;
 
 }  // namespace halvorn::platform
