@@ -12,6 +12,7 @@
 #include "builder/project_records.h"
 #include "builder/shortcut_checks.h"
 #include "builder/toml_context.h"
+#include "format/bitmap_file.h"
 #include "format/vocabulary.h"
 
 namespace halvorn::builder {
@@ -83,7 +84,9 @@ void readBackground(ProjectReader& r, TomlSection& s, ScriptSettings& st) {
     r.text(s, "title_font", st.titleFont);
     r.color(s, "top_color", st.topColor);
     r.color(s, "bottom_color", st.bottomColor);
-    if (auto bitmap = s.text("bitmap")) st.backgroundBitmap = r.fileBytes(s, "bitmap", *bitmap);
+    // The script carries the bitmap without the file header of a .BMP file.
+    if (auto bitmap = s.text("bitmap"))
+        st.backgroundBitmap = bitmapFromFile(r.fileBytes(s, "bitmap", *bitmap));
     r.integer(s, "bitmap_size", st.bitmapSize, 0, 100);
     r.integer(s, "stretch_mode", st.stretchMode, kI32Min, kI32Max);
     r.integer(s, "bitmap_tpi", st.bitmapTPI, kI32Min, kI32Max);

@@ -56,4 +56,11 @@ String bitmapFileImage(const String& bitmap, int32_t pixelOffset) {
     return out;
 }
 
+String bitmapFromFile(const String& file) {
+    if (file.length() <= kBitmapFileHeaderSize || file[0] != 'B' || file[1] != 'M' ||
+        littleEndian(file, 2, 4) != static_cast<uint32_t>(file.length()))
+        return file;
+    return file.substr(kBitmapFileHeaderSize);
+}
+
 }  // namespace halvorn

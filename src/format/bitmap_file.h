@@ -28,4 +28,8 @@ int32_t bitmapPixelOffset(const String& bitmap);
 // The whole file: the file header, then `bitmap`. `pixelOffset` is bitmapPixelOffset's answer.
 String bitmapFileImage(const String& bitmap, int32_t pixelOffset);
 
+// The bitmap bytes of a .BMP file: what follows its file header when `file` starts with one that
+// states the file's own size; anything else is taken as bitmap bytes already.
+String bitmapFromFile(const String& file);
+
 }  // namespace halvorn

@@ -54,6 +54,12 @@ TEST(BitmapFile, FileHeaderInFrontOfTheBitmapBytes) {
     const std::string expected("BM\x42\0\0\0\0\0\0\0\x3E\0\0\0", 14);  // 14 + 52 bytes; pixels at 14 + 48
     EXPECT_EQ(file.substr(0, 14).std(), expected);
     EXPECT_EQ(file.substr(14), dib);
+
+    // Read back from the file: the header goes only when it states the file's size.
+    EXPECT_EQ(bitmapFromFile(file), dib);
+    EXPECT_EQ(bitmapFromFile(dib), dib);
+    const String notAHeader("BMbitmap-bytes-beyond-fourteen");
+    EXPECT_EQ(bitmapFromFile(notAHeader), notAHeader);
 }
 
 }  // namespace
