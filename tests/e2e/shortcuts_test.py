@@ -150,6 +150,9 @@ target = "%%InstallDir%%\\\\app.exe"
 name = "Kept %(tag)s"
 desktop = true
 permanent = true
+[root_shortcut]
+target = "%%InstallDir%%\\\\app.exe"
+name = "<product> root"
 """ % dict(name=name, menu=menu, tag=self.tag, marker=marker, extra=extra)
         target, key = self.install(name, toml, {"files/app.exe": self.program, "files/tray.exe": self.program,
                                                 "files/notes.txt": b"notes", "files/back.bmp": background_bmp()})
@@ -183,6 +186,9 @@ permanent = true
         self.assertLinks(expected)
         # Nothing went into the all-users folders.
         self.assertFalse(pf.exists(folders["Common Programs"] + "\\" + menu))
+        # A product on a fixed disk gets no root shortcut (Wine reports no drive on the USB bus: the
+        # rule for one is tested natively).
+        self.assertFalse(pf.exists("C:\\%s root.lnk" % name))
 
         log = pf.read_file(data + "\\Install.LOG").decode("latin-1")
         for line in ("Desktop Shortcut(App %s) >>> %s\r\n" % (self.tag, app_links[0]),
