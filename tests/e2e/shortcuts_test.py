@@ -263,6 +263,11 @@ source = "files/c.txt"
         self.assertIn("[.ShellClassInfo]", ini)
         self.assertIn("IconFile=%s" % icon, ini)
         self.assertIn("IconIndex=0", ini)
+        # The shell reads Desktop.ini only in a system folder. (Wine keeps the system attribute but
+        # not the hidden one of Desktop.ini, so only the first is checked.)
+        for path in (folder, folder + "\\Desktop.ini"):
+            shown = subprocess.run(WINE_RUN + ["attrib", path], capture_output=True, timeout=60).stdout
+            self.assertIn("S", shown.decode("latin-1").split("C:")[0], path)
         log = pf.read_file(target + "\\Uninstall\\Install.LOG").decode("latin-1")
         self.assertEqual(log.count("Desktop Folder Shortcut("), 3, log)
 
