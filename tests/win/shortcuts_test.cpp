@@ -1,12 +1,13 @@
 // Shell links on the real shell: the link object's fields written and read back, createShortcut's
-// link names, folders, icons and working folders, a link started through the shell, and the crash
-// guard of the root-shortcut step.
+// link names, folders, icons and working folders, a link started through the shell, a link that
+// cannot be saved, and the crash guard of the root-shortcut step.
 #include <gtest/gtest.h>
 
 #include "install/shortcuts.h"
 #include "platform/crash_guard.h"
 #include "platform/process.h"
 #include "platform/shell_link.h"
+#include "startup/script_reader.h"
 #include "startup/session.h"
 #include "system/processes.h"
 #include "win_test_support.h"
@@ -124,6 +125,35 @@ TEST_F(ShellLinks, TheRootShortcutIsNamedLoggedAndRecorded) {
     EXPECT_EQ(run.operationLog, String("Root Shortcut(Demo 2.0 ") + tag + ") >>> " + link + "\r\n");
     EXPECT_EQ(run.uninstallFiles.text(), link + "\r\n");
     EXPECT_EQ(run.errorLog, "");
+}
+
+// A link that cannot be saved is reported in the error log with its path and the system's reason;
+// the record's other shortcuts and the next records are still made.
+TEST_F(ShellLinks, AFailedShortcutIsReportedAndThePhaseGoesOn) {
+    ScratchFolder dir("faillink");
+    Session session;
+    session.options.productName = "Demo";
+    session.options.installDir = dir.path();
+    session.options.automaticMode = true;  // no waits between steps
+    session.script.settings.productFlags = flagBit(ProductFlag::DetailedLog);
+    ShortcutRecord bad;
+    bad.target = "%InstallDir%\\run.exe";
+    bad.fromScript = 1;
+    bad.name = "Run";
+    bad.extraFolder = dir / "Links\\?bad";  // no folder can be named so
+    ShortcutRecord good = bad;
+    good.extraFolder = dir / "Links";
+    session.script.records.shortcuts = {bad, good};
+    InstallRun run(session);
+    createShortcuts(run);
+    const String badLink = dir / "Links\\?bad\\Run.LNK";
+    const String goodLink = dir / "Links\\Run.LNK";
+    const String report = LanguageString(session, StringId::CouldNotWrite) + " " + badLink + "\r\n";
+    EXPECT_EQ(run.errorLog.findText(report.c_str()), 0) << run.errorLog.c_str();
+    EXPECT_TRUE(run.errorLog.endsWith("\r\n\r\n"));
+    EXPECT_EQ(readBack(goodLink).target, dir / "run.exe");
+    EXPECT_EQ(run.operationLog, String("\r\nShortcut(Run) >>> ") + goodLink + "\r\n");
+    EXPECT_EQ(run.uninstallFiles.text(), goodLink + "\r\n~" + dir / "Links" + "\r\n");  // "~": a folder
 }
 
 int g_guardedRuns = 0;
