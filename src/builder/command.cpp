@@ -107,7 +107,7 @@ void writeVolumes(const fs::path& output, const BuiltInstaller& built) {
     }
 }
 
-int build(const BuildArguments& a, const fs::path& program, std::ostream& out) {
+int build(const BuildArguments& a, const fs::path& program, std::ostream& out, std::ostream& err) {
     const auto started = std::chrono::steady_clock::now();
     fs::path stubPath = a.stub;
     if (stubPath.empty()) {
@@ -121,6 +121,8 @@ int build(const BuildArguments& a, const fs::path& program, std::ostream& out) {
             throw BuildError("no " + a.arch + " stub found beside the builder; name one with --stub");
     }
     const Project project = loadProject(a.project);
+    // Shown even with --quiet: the installer is built, but may not do what the publisher meant.
+    for (const std::string& warning : project.warnings) err << "halvorn: warning: " << warning << "\n";
     BuildOptions options;
     options.sourceDateEpoch = sourceDateEpoch();
     options.volumeSize = a.volumeSize;
@@ -178,7 +180,7 @@ int runCommand(const std::vector<std::string>& args, const fs::path& program, st
             (args.empty() ? err : out) << kUsage;
             return args.empty() ? 2 : 0;
         }
-        if (args[0] == "build") return build(parseBuild(args), program, out);
+        if (args[0] == "build") return build(parseBuild(args), program, out, err);
         if (args[0] == "inspect") {
             if (args.size() != 2) throw UsageError{"inspect needs one installer"};
             const fs::path installer = args[1];

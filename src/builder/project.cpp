@@ -11,6 +11,7 @@
 #include "builder/build_error.h"
 #include "builder/project_reader.h"
 #include "builder/project_records.h"
+#include "builder/shortcut_checks.h"
 #include "builder/toml_context.h"
 #include "format/vocabulary.h"
 
@@ -78,6 +79,7 @@ void readWizard(ProjectReader& r, TomlSection& s, ScriptSettings& st) {
     if (auto icon = s.text("desktop_folder_icon"))
         st.desktopFolderIcon = r.fileBytes(s, "desktop_folder_icon", *icon);
     s.finish();
+    checkDesktopFolder(s, st);
 }
 
 // A size factor of the title or subtitle: above 0, and small enough that the text starts at a
@@ -212,12 +214,9 @@ Project parseProject(std::string_view text, const fs::path& file) {
     for (TomlSection& s : root.tables("deletions")) p.records.deletions.push_back(readDeletion(r, s));
     for (TomlSection& s : root.tables("associations"))
         p.records.associations.push_back(readAssociation(r, s));
-    for (TomlSection& s : root.tables("shortcuts")) p.records.shortcuts.push_back(readShortcut(r, s));
-    if (auto s = root.table("root_shortcut")) {
-        r.text(*s, "target", p.records.rootShortcutTarget);
-        r.text(*s, "name", p.records.rootShortcutName);
-        s->finish();
-    }
+    for (TomlSection& s : root.tables("shortcuts"))
+        p.records.shortcuts.push_back(readShortcut(r, s, p.files, p.warnings));
+    if (auto s = root.table("root_shortcut")) readRootShortcut(r, *s, p.records, p.files, p.warnings);
     for (TomlSection& s : root.tables("uninstall_values"))
         p.records.uninstallValues.push_back(readUninstallValue(r, s));
     for (TomlSection& s : root.tables("close_windows")) p.records.windows.push_back(readWindow(r, s));

@@ -44,6 +44,8 @@ struct Project {
     // Archive bytes per part when the archive is split over volume files; 0: one installer.
     int64_t volumeSize = 0;
     bool uninstallerStampGiven = false;
+    // What the build goes on with but the publisher should look at, each naming file, line and key.
+    std::vector<std::string> warnings;
 };
 
 // Reads a project file; BuildError naming the file, line and key for anything it cannot use.

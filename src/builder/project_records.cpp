@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "builder/language_table.h"
+#include "builder/shortcut_checks.h"
 
 namespace halvorn::builder {
 namespace {
@@ -31,6 +32,24 @@ void readAttributes(TomlSection& s, int32_t& target) {
     } else {
         target = bitOf(*n);
     }
+}
+
+// The shortcut keys of a file: the file phase makes shortcuts for files installed into the
+// installation directory (a startup program always gets one in the startup folder), and the entry
+// keeps arguments and a working folder only for them.
+void checkFileShortcut(TomlSection& s, const ArchiveEntry& e) {
+    const bool startup = e.kind == storedValue(DestinationKind::StartupProgram);
+    const bool shortcutKind = startup || e.kind == storedValue(DestinationKind::InstallDirFile);
+    if (!shortcutKind && (e.asksForShortcut() || s.raw().contains("shortcut_name")))
+        s.fail(e.asksForShortcut() ? (hasFlag(e.flags, EntryFlag::DesktopShortcut) ? "desktop_shortcut"
+                                                                                   : "start_menu_shortcut")
+                                   : "shortcut_name",
+               "shortcuts are made only for files of kind InstallDirFile and StartupProgram");
+    if (s.raw().contains("shortcut_name"))
+        checkShortcutName(s, "shortcut_name", e.text, NamePlaceholders::None);
+    for (const char* key : {"arguments", "working_dir"})
+        if (s.raw().contains(key) && !startup && !e.asksForShortcut())
+            s.fail(key, "arguments and working_dir are only kept for a file with a shortcut");
 }
 
 }  // namespace
@@ -74,12 +93,13 @@ ProductFile readFile(ProjectReader& r, TomlSection& s) {
             f.textGiven = true;
         }
     }
-    r.text(s, "icon", e.icon);
+    readShortcutIcon(r, s, "icon", e.icon);
     if (!e.icon.empty() && !e.asksForShortcut())
         s.fail("icon", "an icon is only kept for a file with a shortcut");
     r.text(s, "arguments", e.arguments);
     r.text(s, "target", e.target);
     r.text(s, "working_dir", e.workingDir);
+    checkFileShortcut(s, e);
     s.finish();
     return f;
 }
@@ -113,12 +133,12 @@ FileAssociation readAssociation(ProjectReader& r, TomlSection& s) {
     return a;
 }
 
-ShortcutRecord readShortcut(ProjectReader& r, TomlSection& s) {
+ShortcutRecord readShortcut(ProjectReader& r, TomlSection& s, const std::vector<ProductFile>& files,
+                            std::vector<std::string>& warnings) {
     ShortcutRecord c;
     r.text(s, "target", c.target);
-    if (c.target.empty()) s.fail("target", "a shortcut needs a target");
     r.text(s, "name", c.name);
-    r.text(s, "icon", c.icon);
+    readShortcutIcon(r, s, "icon", c.icon);
     r.text(s, "arguments", c.arguments);
     r.text(s, "working_dir", c.workingDir);
     r.boolean(s, "desktop", c.desktop);
@@ -128,7 +148,32 @@ ShortcutRecord readShortcut(ProjectReader& r, TomlSection& s) {
     r.boolean(s, "permanent", c.permanent);
     c.fromScript = 1;
     s.finish();
+
+    // Arguments that begin with ~"program" name the target themselves.
+    String arguments = c.arguments;
+    String target = c.target;
+    const bool fromArguments = takeTargetFromArguments(arguments, target);
+    if (target.empty())
+        s.fail(fromArguments ? "arguments" : "target",
+               "a shortcut needs a target (or arguments that begin with ~\"program\")");
+    checkShortcutTarget(s, fromArguments ? "arguments" : "target", target, files, warnings);
+    checkShortcutName(s, "name", c.name, NamePlaceholders::None);
+    if (!c.desktop && !c.startMenu && !c.startup && c.extraFolder.empty())
+        warnings.push_back(s.warningAt(&s.raw(), "",
+                                       "the shortcut is made nowhere: set desktop, start_menu, startup or "
+                                       "extra_folder"));
     return c;
+}
+
+void readRootShortcut(ProjectReader& r, TomlSection& s, ScriptRecords& records,
+                      const std::vector<ProductFile>& files, std::vector<std::string>& warnings) {
+    r.text(s, "target", records.rootShortcutTarget);
+    r.text(s, "name", records.rootShortcutName);
+    s.finish();
+    if (records.rootShortcutTarget.empty()) s.fail("target", "a root shortcut needs a target");
+    if (records.rootShortcutName.isBlank()) s.fail("name", "a root shortcut needs a name");
+    checkShortcutName(s, "name", records.rootShortcutName, NamePlaceholders::Allowed);
+    checkShortcutTarget(s, "target", records.rootShortcutTarget, files, warnings);
 }
 
 UninstallData readUninstallValue(ProjectReader& r, TomlSection& s) {

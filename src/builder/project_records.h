@@ -2,6 +2,9 @@
 // windows to close and languages, each read from its own table.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "builder/project.h"
 #include "builder/project_reader.h"
 #include "builder/toml_context.h"
@@ -11,7 +14,12 @@ namespace halvorn::builder {
 ProductFile readFile(ProjectReader& r, TomlSection& s);
 FileDeletion readDeletion(ProjectReader& r, TomlSection& s);
 FileAssociation readAssociation(ProjectReader& r, TomlSection& s);
-ShortcutRecord readShortcut(ProjectReader& r, TomlSection& s);
+// A [[shortcuts]] record; `files` are the product's files its target is checked against.
+ShortcutRecord readShortcut(ProjectReader& r, TomlSection& s, const std::vector<ProductFile>& files,
+                            std::vector<std::string>& warnings);
+// [root_shortcut] into the records' root shortcut target and name.
+void readRootShortcut(ProjectReader& r, TomlSection& s, ScriptRecords& records,
+                      const std::vector<ProductFile>& files, std::vector<std::string>& warnings);
 UninstallData readUninstallValue(ProjectReader& r, TomlSection& s);
 AutoCloseEntry readWindow(ProjectReader& r, TomlSection& s);
 ProjectLanguage readLanguage(ProjectReader& r, TomlSection& s);

@@ -10,7 +10,7 @@ namespace {
 
 std::string where(const std::string& origin, const toml::source_region& source) {
     std::string s = origin;
-    if (source.begin.line != 0) s += ":" + std::to_string(source.begin.line);
+    if (source.begin.line != 0) s.append(":").append(std::to_string(source.begin.line));
     return s;
 }
 
@@ -28,8 +28,15 @@ TomlSection::TomlSection(const toml::table& table, std::string path, const std::
     : table_(&table), path_(std::move(path)), origin_(&origin) {}
 
 void TomlSection::failAt(const toml::node* at, const std::string& key, const std::string& what) const {
+    throw BuildError(warningAt(at, key, what));
+}
+
+std::string TomlSection::warningAt(const toml::node* at, const std::string& key,
+                                   const std::string& what) const {
     const toml::source_region& source = at != nullptr ? at->source() : table_->source();
-    throw BuildError(where(*origin_, source) + ": " + keyPath(key) + ": " + what);
+    std::string text = where(*origin_, source);
+    text.append(": ").append(keyPath(key)).append(": ").append(what);
+    return text;
 }
 
 void TomlSection::fail(const std::string& key, const std::string& what) const {

@@ -32,7 +32,12 @@ public:
 
     [[noreturn]] void fail(const std::string& key, const std::string& what) const;
     [[noreturn]] void failAt(const toml::node* at, const std::string& key, const std::string& what) const;
-    std::string keyPath(const std::string& key) const { return path_.empty() ? key : path_ + "." + key; }
+    // The same text for a warning, which does not stop the build.
+    std::string warningAt(const toml::node* at, const std::string& key, const std::string& what) const;
+    // The dotted path of `key`; the table's own path for an empty key.
+    std::string keyPath(const std::string& key) const {
+        return path_.empty() ? key : key.empty() ? path_ : path_ + "." + key;
+    }
     const toml::table& raw() const { return *table_; }
     const std::string& origin() const { return *origin_; }
 

@@ -19,6 +19,15 @@ const String* languageText(const LanguageTable& table, int id) {
     return &perLanguage[static_cast<size_t>(table.current)];
 }
 
+bool takeTargetFromArguments(String& arguments, String& target) {
+    if (!arguments.startsWith("~\"")) return false;
+    arguments.removeFirst(1);
+    target = arguments.takeQuotedAtom('"', 0);
+    target.trimAndUnquote();
+    arguments.trim();
+    return true;
+}
+
 int matchingWindowEntry(const std::vector<AutoCloseEntry>& entries, WindowCloseTime when,
                         const String& className, const String& title) {
     for (size_t i = 0; i < entries.size(); ++i) {

@@ -133,6 +133,12 @@ struct ShortcutRecord {
     bool operator==(const ShortcutRecord&) const = default;
 };
 
+// A record's arguments may carry its target in front of the options: ~"C:\Tools\run.exe" /quiet.
+// The double-quoted text (two double quotes inside stand for one) then becomes `target`, trimmed of
+// blanks and surrounding quotes, and the rest, trimmed, stays as the arguments. False, with both
+// unchanged, for arguments that do not begin with a tilde and a double quote.
+bool takeTargetFromArguments(String& arguments, String& target);
+
 template <class IO>
 void fields(IO& io, ShortcutRecord& r) {
     io.text(r.target);

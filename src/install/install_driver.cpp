@@ -7,11 +7,12 @@
 #include "install/archive.h"
 #include "install/file_deletions.h"
 #include "install/folder_rights.h"
+#include "install/generated_files.h"
 #include "install/install_checks.h"
 #include "install/install_log.h"
 #include "install/install_run.h"
-#include "install/kept_background.h"
 #include "install/shared_counts.h"
+#include "install/shortcuts.h"
 #include "install/uninstall_registration.h"
 #include "operations/batch_runner.h"
 #include "platform/crash_handler.h"
@@ -127,12 +128,16 @@ void runInstallation(Session& session) {
     setStatus(session, StringId::ShortcutsStatus);
     setProgress(session, 95);
 
-    // 20-22: shortcuts, generated files and registry work join with their phases (progress 97 to 99).
+    // 20-21: shortcuts (progress 97), then the files the installer writes itself (98).
     if (s.has(ProductFlag::UninstallSupport)) {
         run.uninstallerPath = join(run.dataFolder, s.uninstallerName);
         run.uninstallArgs = String("/u:\"") + s.uninstallName + "\"";
     }
-    keepBackgroundBitmap(run);
+    addInstallerShortcutRecords(run);
+    createShortcuts(run);
+    writeGeneratedFiles(run);
+
+    // 22: registry work joins with its phase.
     setProgress(session, 99);
 
     // 23-25: the uninstall registration and Uninstall.DAT.

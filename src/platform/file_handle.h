@@ -18,6 +18,8 @@ using FileHandle = void*;
 // The system's file attribute bits we look at or pass.
 enum FileAttributeBits : uint32_t {
     AttributeReadOnly = 0x1,
+    AttributeHidden = 0x2,
+    AttributeSystem = 0x4,
     AttributeDirectory = 0x10,
     AttributeNormal = 0x80,
 };

@@ -3,6 +3,8 @@
 #include "platform/unique_handle.h"
 
 #include <windows.h>
+// After windows.h, which it builds on.
+#include <unknwn.h>
 
 namespace halvorn::platform {
 
@@ -26,6 +28,10 @@ void ProcessHandleTraits::close(void* process) {
 
 void ModuleTraits::close(void* module) {
     FreeLibrary(static_cast<HMODULE>(module));
+}
+
+void ComObjectTraits::close(void* object) {
+    static_cast<IUnknown*>(object)->Release();
 }
 
 }  // namespace halvorn::platform

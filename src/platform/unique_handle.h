@@ -57,6 +57,10 @@ struct WindowTraits {
 struct GdiObjectTraits {
     static void close(void* object);
 };
+struct ComObjectTraits {
+    // Releases one reference of a COM interface pointer.
+    static void close(void* object);
+};
 
 // An open file or device.
 using UniqueFileHandle = UniqueHandle<FileHandleTraits>;
@@ -72,5 +76,7 @@ using UniqueModule = UniqueHandle<ModuleTraits>;
 using UniqueWindow = UniqueHandle<WindowTraits>;
 // A font, brush or bitmap of the graphics interface (not selected into a device context when it goes).
 using UniqueGdiObject = UniqueHandle<GdiObjectTraits>;
+// One reference to a COM object, held through any of its interfaces.
+using UniqueComObject = UniqueHandle<ComObjectTraits>;
 
 }  // namespace halvorn::platform
