@@ -44,6 +44,10 @@ struct Project {
     // Archive bytes per part when the archive is split over volume files; 0: one installer.
     int64_t volumeSize = 0;
     bool uninstallerStampGiven = false;
+    // The wizard's picture from `[wizard] picture`: bitmap bytes without the file header, which
+    // replace bitmap resource 2 of the stub; empty keeps the stub's own.
+    String wizardPicture;
+    std::string wizardPictureWhere;  // "project.toml:7: wizard.picture", for errors about it
 };
 
 // Reads a project file; BuildError naming the file, line and key for anything it cannot use.
