@@ -67,7 +67,7 @@ ImageResourceProblem readLayout(const std::vector<uint8_t>& image, Layout& l) {
     if (count > pe::kMaxSections || table + uint64_t{count} * pe::kSectionEntrySize > image.size())
         return ImageResourceProblem::NotAProgram;
     if (l.directoryCount <= kResourceDirectory ||
-        uint64_t{l.directories} + directoryField(l.directoryCount) > table)
+        uint64_t{l.directories} + uint64_t{l.directoryCount} * 8 > table)
         return ImageResourceProblem::NoResources;
     const uint32_t resourceAddress = getU32(image, l.directories + directoryField(kResourceDirectory));
     for (uint32_t i = 0; i < count; ++i) {
@@ -84,7 +84,9 @@ ImageResourceProblem readLayout(const std::vector<uint8_t>& image, Layout& l) {
         l.sections.push_back(s);
     }
     // A tree that shares its section with other data cannot be rewritten without losing that data.
-    return l.resources < 0 ? ImageResourceProblem::NoResources : ImageResourceProblem::None;
+    if (l.resources < 0 || l.sections[static_cast<size_t>(l.resources)].rawSize == 0)
+        return ImageResourceProblem::NoResources;
+    return ImageResourceProblem::None;
 }
 
 // The section's bytes that belong to it: the raw data, without the padding past its virtual size.
