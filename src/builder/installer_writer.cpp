@@ -9,6 +9,7 @@
 #include "builder/build_error.h"
 #include "builder/output_file.h"
 #include "builder/pe_writer.h"
+#include "builder/stub_resources.h"
 #include "builder/version_resource.h"
 #include "codec/block_encoder.h"
 #include "core/checksum.h"
@@ -131,6 +132,10 @@ BuiltInstaller buildInstaller(const Project& projectIn, std::vector<uint8_t> stu
                               const BuildOptions& options) {
     Project project = projectIn;
     BuiltInstaller out;
+    // The stub's own resources change first: the stub checksum and the PE checksum are taken
+    // over the stub as the installer carries it, and the payload section goes after them all.
+    if (!project.wizardPicture.empty())
+        replaceWizardPicture(stub, project.wizardPicture, project.wizardPictureWhere);
     out.stubSize = static_cast<int64_t>(stub.size());
 
     // The product's files, with the stamps and versions the project leaves to the files.

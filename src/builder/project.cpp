@@ -64,7 +64,20 @@ void readProduct(ProjectReader& r, TomlSection& s, ScriptSettings& st) {
     s.finish();
 }
 
-void readWizard(ProjectReader& r, TomlSection& s, ScriptSettings& st) {
+// The wizard's picture: checked like the background's, so a bad file fails at its key.
+void readWizardPicture(ProjectReader& r, TomlSection& s, Project& p) {
+    const auto picture = s.text("picture");
+    if (!picture) return;
+    const String file = r.fileBytes(s, "picture", *picture);
+    std::string problem;
+    p.wizardPicture = storedBitmap(std::vector<uint8_t>(file.data(), file.data() + file.length()), problem);
+    if (p.wizardPicture.empty()) s.failAt(s.node("picture"), "picture", "\"" + *picture + "\" is " + problem);
+    p.wizardPictureWhere = r.origin() + ":" + std::to_string(s.node("picture")->source().begin.line) + ": " +
+                           s.keyPath("picture");
+}
+
+void readWizard(ProjectReader& r, TomlSection& s, Project& p) {
+    ScriptSettings& st = p.settings;
     r.integer(s, "dialog_position", st.dialogPosition, 0, 8);
     r.integer(s, "minimum_step_time", st.minimumStepTime, 0, kMaxStepTime);
     r.integer(s, "shortcut_mode", st.shortcutMode, 0, 255);
@@ -78,6 +91,7 @@ void readWizard(ProjectReader& r, TomlSection& s, ScriptSettings& st) {
     r.text(s, "desktop_folder", st.desktopFolderName);
     if (auto icon = s.text("desktop_folder_icon"))
         st.desktopFolderIcon = r.fileBytes(s, "desktop_folder_icon", *icon);
+    readWizardPicture(r, s, p);
     s.finish();
     checkDesktopFolder(s, st);
 }
@@ -203,7 +217,7 @@ Project parseProject(std::string_view text, const fs::path& file) {
 
     readOptions(root, st.productFlags);
     if (auto s = root.table("product")) readProduct(r, *s, st);
-    if (auto s = root.table("wizard")) readWizard(r, *s, st);
+    if (auto s = root.table("wizard")) readWizard(r, *s, p);
     if (auto s = root.table("background")) readBackground(r, *s, st);
     if (auto s = root.table("batches")) readBatches(r, *s, st);
     if (auto s = root.table("finish")) readFinish(r, *s, st);

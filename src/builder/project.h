@@ -46,6 +46,10 @@ struct Project {
     bool uninstallerStampGiven = false;
     // What the build goes on with but the publisher should look at, each naming file, line and key.
     std::vector<std::string> warnings;
+    // The wizard's picture from `[wizard] picture`: bitmap bytes without the file header, which
+    // replace bitmap resource 2 of the stub; empty keeps the stub's own.
+    String wizardPicture;
+    std::string wizardPictureWhere;  // "project.toml:7: wizard.picture", for errors about it
 };
 
 // Reads a project file; BuildError naming the file, line and key for anything it cannot use.

@@ -4,7 +4,8 @@
 HALVORN_BUILDER names the builder. A Windows builder (a name ending in ".exe", as the win64 build
 makes it) runs under the Wine runner and is given Windows paths; a host builder runs directly.
 HALVORN_STUB is the stub the installers are built on; HALVORN_VERSIONED_FIXTURE a small program
-with the version resource 5.1.2600.0.
+with the version resource 5.1.2600.0; HALVORN_RESOURCE_PROBE the tool that loads a bitmap resource
+of a program file as the system does.
 """
 import os
 import random
@@ -14,17 +15,26 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import STUB, run_stub
+from harness import STUB, WINE_RUN, run_stub, windows_path
 import project_fixture
 from project_fixture import BUILDER, halvorn
 
 VERSIONED = os.environ.get("HALVORN_VERSIONED_FIXTURE", "")
+RESOURCE_PROBE = os.environ.get("HALVORN_RESOURCE_PROBE", "")
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 HELLO = os.path.join(ROOT, "examples", "hello", "hello.toml")
 
 
+# A 24-bit .bmp of one colour.
+def bmp24(width, height, colour=(0xC0, 0x60, 0x20)):
+    stride = (width * 3 + 3) // 4 * 4
+    rows = (bytes(colour) * width + bytes(stride - width * 3)) * height
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+    return b"BM" + struct.pack("<IHHI", 54 + len(rows), 0, 0, 54) + header + rows
+
+
 # Every record type and the settings that change what the stream holds (bitmap, subtitle,
-# master product, uninstaller patch).
+# master product, uninstaller patch), and a wizard picture that rewrites the stub's resources.
 FULL_PROJECT = r'''
 options = ["UninstallSupport", "RequireMasterProduct", "VerifyChecksums", "NoBackgroundWindow"]
 
@@ -38,6 +48,7 @@ install_dir = "Samples\\Round Trip"
 [wizard]
 minimum_step_time = 9999
 readme_texts = ["Read this"]
+picture = "files/side.bmp"
 
 [background]
 bitmap = "files/back.bmp"
@@ -136,6 +147,7 @@ class BuilderTestCase(unittest.TestCase):
         self.write("files/big.txt", "".join("line %d of a text that compresses well\r\n" % i for i in range(3000)))
         shutil.copyfile(VERSIONED, self.path("files/versioned.exe"))
         self.write("files/font.ttf", bytes(range(256)) * 8)
+        self.write("files/side.bmp", bmp24(41, 77))
         return self.write("project.toml", FULL_PROJECT)
 
     def build(self, project, output, *extra, env=None):
@@ -270,6 +282,31 @@ class Signing(BuilderTestCase):
         self.assertEqual(p.returncode, 0, p.stdout)
         self.assertRegex(p.stdout, r"StubChecksum\s+0x[0-9A-F]+ \(matches\)")
         run = run_stub(self.install_arguments(), stub=signed)
+        self.assertEqual(run.exit_code, 1)
+        self.assertFalse([b for b in run.boxes() if "Error code" in b["text"]], run.records)
+
+
+class WizardPicture(BuilderTestCase):
+    def probe(self, program):
+        """The size of bitmap 2 of the program, as the system loads it."""
+        p = subprocess.run(WINE_RUN + [RESOURCE_PROBE, windows_path(program), "2"], capture_output=True, text=True,
+                           timeout=60)
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        return p.stdout.strip()
+
+    def test_the_installer_carries_the_project_picture_as_bitmap_2(self):
+        if not RESOURCE_PROBE:
+            self.skipTest("HALVORN_RESOURCE_PROBE names tools/resource_probe.exe")
+        setup = self.path("setup.exe")
+        self.built(self.full_project(), setup)
+        self.assertEqual(self.probe(setup), "bitmap=41x77")
+        self.assertNotEqual(self.probe(STUB), "bitmap=41x77")
+        # A picture as large as a screen grows the resource section past the relocations.
+        self.write("files/side.bmp", bmp24(640, 480))
+        big = self.path("big.exe")
+        self.built(self.path("project.toml"), big)
+        self.assertEqual(self.probe(big), "bitmap=640x480")
+        run = run_stub(self.install_arguments(), stub=big)
         self.assertEqual(run.exit_code, 1)
         self.assertFalse([b for b in run.boxes() if "Error code" in b["text"]], run.records)
 
