@@ -15,12 +15,12 @@ EXIT_WITH = os.environ.get("HALVORN_EXIT_WITH", "")
 UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
 
 GERMAN = {
-    0: "Deutscher Titel", 11: "Zielordner für <product>:", 24: "Zielordner", 43: "Fertig",
+    0: "Deutscher Titel", 11: "Zielordner fuer <product>:", 24: "Zielordner", 43: "Fertig",
     42: "<product> ist installiert.", 44: "Lizenz", 45: "Ich &stimme zu", 46: "&Ablehnen",
     47: "Bitte lesen Sie die Lizenz.", 48: "&Weiter >", 49: "Abbrechen", 50: "Liesmich",
     51: "Bitte lesen:", 52: "&Durchsuchen...", 54: "Installiere <product>", 65: "Willkommen",
-    75: "Kennwort", 76: "Bitte Kennwort eingeben:", 82: "Bitte Sprache wählen:", 84: "<product> starten",
-    83: "Info öffnen", 88: "Startmenüordner:", 89: "Startmenü", 90: "&Installieren", 1: "Hallo!",
+    75: "Kennwort", 76: "Bitte Kennwort eingeben:", 82: "Bitte Sprache waehlen:", 84: "<product> starten",
+    83: "Info oeffnen", 88: "Startmenue-Ordner:", 89: "Startmenue", 90: "&Installieren", 1: "Hallo!",
     39: "Bitte warten.",
 }
 
