@@ -47,7 +47,8 @@ source = "files/opened.bat"
 [[languages]]
 name = "English"
 [[languages]]
-name = "Deutsch"
+name = "English"
+display_name = "Deutsch"
 [languages.strings]
 %s
 """ % (", ".join('"%s"' % o for o in options), name, password, finish, german)

@@ -226,7 +226,7 @@ class WizardWindows(pf.ProjectTestCase):
 
     def test_language_page_relabels_itself(self):
         toml = ('options = []\n[product]\nname = "Polyglot"\n[[languages]]\nname = "English"\n'
-                '[[languages]]\nname = "Deutsch"\n[languages.strings]\n48 = "&Weiter >"\n49 = "Abbrechen"\n'
+                '[[languages]]\nname = "English"\ndisplay_name = "Deutsch"\n[languages.strings]\n48 = "&Weiter >"\n49 = "Abbrechen"\n'
                 '82 = "Bitte Sprache waehlen:"\n[[files]]\nsource = "files/a.txt"\n')
         setup = pf.build_installer(self.work, toml, {"files/a.txt": b"a"})
         run = PersonRun([setup])
