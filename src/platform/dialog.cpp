@@ -101,6 +101,10 @@ void focusItem(void* dialog, int32_t id) {
     SendMessageA(static_cast<HWND>(dialog), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(item(dialog, id)), TRUE);
 }
 
+void clearEditSelection(void* dialog, int32_t id) {
+    SendDlgItemMessageA(static_cast<HWND>(dialog), id, EM_SETSEL, 0, 0);
+}
+
 void addListEntry(void* dialog, int32_t id, const String& text) {
     SendDlgItemMessageA(static_cast<HWND>(dialog), id, LB_ADDSTRING, 0,
                         reinterpret_cast<LPARAM>(text.c_str()));

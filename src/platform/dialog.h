@@ -48,7 +48,10 @@ void placeItem(void* dialog, int32_t id, const Rect& area);
 void setEditLimit(void* dialog, int32_t id, int32_t characters);
 void setChecked(void* dialog, int32_t id, bool checked);
 bool isChecked(void* dialog, int32_t id);
+// Gives the control the focus the way the tab key does (an edit's text gets selected).
 void focusItem(void* dialog, int32_t id);
+// Puts an edit control's caret at its start with nothing selected.
+void clearEditSelection(void* dialog, int32_t id);
 
 // List boxes.
 void addListEntry(void* dialog, int32_t id, const String& text);

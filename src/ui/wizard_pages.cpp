@@ -100,6 +100,7 @@ public:
         // only by its own button.
         if (String(page_.name) == "license") {
             platform::focusItem(dialog, kShownText);
+            platform::clearEditSelection(dialog, kShownText);
             return true;
         }
         return false;
