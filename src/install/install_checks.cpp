@@ -95,11 +95,7 @@ void closeWindowsBeforeInstalling(InstallRun& run) {
 void chooseLanguage(InstallRun& run) {
     LanguageTable& table = run.records().languages;
     if (table.names.size() > 1 && !run.session.automatic()) {
-        String chosen = table.names[static_cast<size_t>(table.current)];
-        if (!showWizardPage(run.session, "language", "Choose Your Language", String(), chosen))
-            ExitInstaller(run.session, 1);
-        for (size_t i = 0; i < table.names.size(); ++i)
-            if (table.names[i] == chosen) table.current = static_cast<int>(i);
+        if (!showLanguageDialog(run.session)) ExitInstaller(run.session, 1);
     }
     // The background's title fallback follows the language.
     run.session.background.defaultTitle = LanguageString(run.session, StringId::DefaultTitle);
@@ -170,39 +166,31 @@ void findPreviousInstallation(InstallRun& run) {
 void showIntroduction(InstallRun& run) {
     ScriptSettings& s = run.settings();
     if (!run.session.automatic() && !s.has(ProductFlag::NoGreeting)) {
-        String none;
-        if (!showWizardPage(run.session, "greeting", LanguageString(run.session, StringId::GreetingCaption),
-                            LanguageString(run.session, StringId::Greeting), none))
+        if (!showGreetingDialog(run.session, LanguageString(run.session, StringId::Greeting)))
             ExitInstaller(run.session, 1);
     }
     if (!s.installPassword.empty()) {
-        // The page goes forward only with the exact password (its OK button stays disabled
-        // otherwise), so a wrong one leaves Cancel as the only way out.
-        String typed;
-        if (!showWizardPage(run.session, "password", LanguageString(run.session, StringId::PasswordCaption),
-                            LanguageString(run.session, StringId::PasswordPrompt), typed) ||
-            !(typed == s.installPassword))
-            ExitInstaller(run.session, 1);
+        // The page goes forward only with the exact password, so a wrong one leaves Cancel.
+        if (!showPasswordDialog(run.session)) ExitInstaller(run.session, 1);
     }
     if (run.session.automatic()) return;
     struct Pages {
         std::vector<String>& texts;
         StringId heading;
-        const char* name;
-        StringId caption;
+        bool (*show)(Session&, const String&, TextLayout);
+        ProductFlag wide;
     };
-    Pages pages[] = {{s.licenseTexts, StringId::LanguageLicense, "license", StringId::LicenseCaption},
-                     {s.readmeTexts, StringId::LanguageReadme, "readme", StringId::ReadmeCaption}};
+    Pages pages[] = {
+        {s.licenseTexts, StringId::LanguageLicense, &showLicenseDialog, ProductFlag::LicenseDialog2},
+        {s.readmeTexts, StringId::LanguageReadme, &showReadmeDialog, ProductFlag::ReadmeDialog2}};
     for (Pages& page : pages) {
         page.texts.insert(page.texts.begin(), LanguageString(run.session, page.heading));
+        const TextLayout layout = s.has(page.wide) ? TextLayout::Wide : TextLayout::WithPicture;
         for (const String& text : page.texts) {
             if (text.isBlank()) continue;
             String shown = text;
             ReplacePlaceholders(run.session, shown);
-            String none;
-            if (!showWizardPage(run.session, page.name, LanguageString(run.session, page.caption), shown,
-                                none))
-                ExitInstaller(run.session, 1);
+            if (!page.show(run.session, shown, layout)) ExitInstaller(run.session, 1);
         }
     }
 }
@@ -315,10 +303,7 @@ void chooseInstallDirectory(InstallRun& run) {
     if (dir.empty()) dir = s.defaultInstallDir;
     if (!run.session.automatic() && s.has(ProductFlag::AskInstallDir)) {
         for (;;) {
-            if (!showWizardPage(run.session, "directory",
-                                LanguageString(run.session, StringId::DirectoryCaption),
-                                LanguageString(run.session, StringId::DirectoryPrompt), dir))
-                ExitInstaller(run.session, 1);
+            if (!showDirectoryDialog(run.session)) ExitInstaller(run.session, 1);
             if (acceptDirectory(run)) break;
         }
     } else {

@@ -20,10 +20,12 @@
 #include "startup/payload.h"
 #include "startup/script_reader.h"
 #include "startup/session.h"
+#include "startup/variables.h"
 #include "system/file_system.h"
 #include "system/processes.h"
 #include "system/system_info.h"
 #include "ui/background_window.h"
+#include "ui/progress_dialog.h"
 #include "ui/shutdown_request.h"
 #include "ui/user_messages.h"
 #include "ui/wizard_pages.h"
@@ -49,6 +51,23 @@ void runScriptBatch(InstallRun& run, const String& batch, bool hidden, const cha
 void removeIfEmpty(String path) {
     path.removeTrailing('\\');
     if (path.length() > 3) removeFolder(path);
+}
+
+// Phase 37: what the summary's ticked boxes offered, in their fixed order.
+void actOnSummary(InstallRun& run) {
+    const ScriptSettings& s = run.settings();
+    const SummaryChoices& chosen = run.finishChoices;
+    const auto expanded = [&run](String text) {
+        ExpandVariables(run.session, text);
+        return text;
+    };
+    if (chosen.openFile && !s.finishOpenFile.empty())
+        shellOpen(expanded(s.finishOpenFile), String(), String(), String(), platform::ShowNormal);
+    if (chosen.runProgram && !s.finishRunProgram.empty())
+        runProcess(expanded(s.finishRunProgram), RunStartOnly);
+    if (chosen.viewLog) viewInstallLog(run);
+    if (chosen.openItem && !s.finishOpenItem.empty())
+        shellOpen(expanded(s.finishOpenItem), String(), String(), String(), platform::ShowNormal);
 }
 
 }  // namespace
@@ -97,9 +116,7 @@ void runInstallation(Session& session) {
     if (run.previousInstallExists && !run.previousStartMenu.empty()) {
         s.productStartMenu = run.previousStartMenu;
     } else if (!session.automatic() && s.has(ProductFlag::AskStartMenuFolder)) {
-        if (!showWizardPage(session, "startmenu", LanguageString(session, StringId::StartMenuCaption),
-                            LanguageString(session, StringId::StartMenuPrompt), s.productStartMenu))
-            ExitInstaller(session, 1);
+        if (!showStartMenuDialog(session)) ExitInstaller(session, 1);
     }
 
     // 15: the data folder and the uninstaller.
@@ -115,6 +132,7 @@ void runInstallation(Session& session) {
         runScriptBatch(run, s.reinstallBatch, s.has(ProductFlag::HideReinstallBatch), "Reinstall Batch");
 
     // 17-18: the archive and the files.
+    if (s.has(ProductFlag::ShowProgressDialog)) createProgressDialog(session, ProgressFor::Installing);
     setStatus(session, StringId::InstallingStatus);
     setProgress(session, 2);
     loadArchive(run);
@@ -154,6 +172,7 @@ void runInstallation(Session& session) {
     // 28: the desktop shows the new shortcuts.
     refreshDesktop(s.shortcutsForAllUsers() ? DesktopOwner::AllUsers : DesktopOwner::CurrentUser);
     waitStep(run);
+    destroyProgressDialog(session);
 
     // 29-30: the log and how the run ended.
     const String& launch = session.options.launchProgram;
@@ -186,6 +205,7 @@ void runInstallation(Session& session) {
         ExitInstaller(session, 1);
     }
     if (run.errorLog.empty() && !launch.empty()) runProcess(launch, RunStartOnly);
+    actOnSummary(run);
     ExitInstaller(session, 1);
 }
 

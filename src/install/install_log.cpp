@@ -15,6 +15,7 @@
 #include "system/file_system.h"
 #include "system/processes.h"
 #include "ui/message_box.h"
+#include "ui/summary_dialog.h"
 #include "ui/user_messages.h"
 
 namespace halvorn {
@@ -62,10 +63,12 @@ void writeInstallLog(InstallRun& run, LogOccasion occasion, String errors) {
                 LanguageString(session, StringId::InstallProblemsCaption));
     } else if (interactive) {
         const String sentence = LanguageString(session, StringId::InstallCompleteCaption);
-        // The completion message stands in for the summary dialog too, until that dialog exists.
-        if (completionNotice(s, automatic) != CompletionNotice::None)
+        const CompletionNotice notice = completionNotice(s, automatic);
+        if (notice == CompletionNotice::Message)
             plainMessage(session, LanguageString(session, StringId::InstallComplete), sentence,
                          ui::ButtonsOk | ui::IconInformation);
+        else if (notice == CompletionNotice::Summary)
+            run.finishChoices = showSummaryDialog(session);
         errors.append(sentence).append("\r\n\r\n");
     }
 

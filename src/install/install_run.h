@@ -10,6 +10,7 @@
 #include "core/string.h"
 #include "format/uninstall_data.h"
 #include "startup/session.h"
+#include "ui/summary_dialog.h"
 
 namespace halvorn {
 
@@ -51,6 +52,8 @@ struct InstallRun {
     bool requiredSpaceKnown = false;
     char installDrive = 0;  // upper-case letter, 0 for none
     bool restartNow = false;
+    // What the summary dialog offered and the user ticked; acted on at the very end.
+    SummaryChoices finishChoices;
 
     // Built by the file phase, in entry order.
     std::vector<String> sharedFiles;  // destination path followed by its marker character

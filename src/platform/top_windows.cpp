@@ -33,7 +33,8 @@ BOOL CALLBACK collectWindow(HWND window, LPARAM context) {
 
 BOOL CALLBACK collectChild(HWND child, LPARAM context) {
     auto* children = reinterpret_cast<std::vector<ChildControl>*>(context);
-    children->push_back(ChildControl{GetDlgCtrlID(child), classOf(child), textOf(child)});
+    children->push_back(ChildControl{GetDlgCtrlID(child), classOf(child), textOf(child),
+                                     IsWindowEnabled(child) != FALSE, IsWindowVisible(child) != FALSE});
     return TRUE;
 }
 

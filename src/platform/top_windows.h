@@ -35,6 +35,8 @@ struct ChildControl {
     int32_t id = 0;
     String className;
     String text;
+    bool enabled = true;
+    bool visible = true;
 };
 // The first top-level window with this exact title, or with this class when `title` is null.
 void* findTopLevelWindow(const char* className, const char* title);

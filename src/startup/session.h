@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "core/string.h"
 #include "format/bitmap.h"
+#include "platform/dialog.h"
 #include "platform/unique_handle.h"
 #include "startup/background_settings.h"
 #include "startup/command_line.h"
@@ -39,11 +41,12 @@ struct ProgressState {
 };
 
 // The small state of the user interface: the busy cursor's nesting, which font faces the system
-// has (lower-cased face, installed), the wizard's picture.
+// has (lower-cased face, installed), the wizard's picture, what answers the progress window.
 struct InterfaceState {
     int busyCursorDepth = 0;
     std::vector<std::pair<String, bool>> installedFaces;
-    Bitmap wizardPicture;  // loaded once, on first use
+    Bitmap wizardPicture;                                     // loaded once, on first use
+    std::unique_ptr<platform::DialogHandler> progressDialog;  // while progressWindow exists
 };
 
 struct Session {

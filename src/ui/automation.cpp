@@ -44,11 +44,20 @@ String Automation::escape(const String& value) {
     for (int32_t i = 0; i < value.length(); ++i) {
         const char c = value[i];
         switch (c) {
-            case '\\': out.append("\\\\"); break;
-            case '\r': out.append("\\r"); break;
-            case '\n': out.append("\\n"); break;
-            case '\t': out.append("\\t"); break;
-            default: out.appendChar(c);
+            case '\\':
+                out.append("\\\\");
+                break;
+            case '\r':
+                out.append("\\r");
+                break;
+            case '\n':
+                out.append("\\n");
+                break;
+            case '\t':
+                out.append("\\t");
+                break;
+            default:
+                out.appendChar(c);
         }
     }
     return out;
@@ -57,7 +66,8 @@ String Automation::escape(const String& value) {
 void Automation::record(const char* kind, const std::vector<std::pair<const char*, String>>& fields) {
     String text;
     text.appendChar('[').append(kind).append("]\r\n");
-    for (const auto& [name, value] : fields) text.append(name).appendChar('=').append(escape(value)).append("\r\n");
+    for (const auto& [name, value] : fields)
+        text.append(name).appendChar('=').append(escape(value)).append("\r\n");
     text.append("\r\n");
     platform::appendToFile(recordPath_.c_str(), text.data(), text.length());
 }

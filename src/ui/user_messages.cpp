@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/dialog.h"
 #include "platform/process.h"
 #include "startup/script_reader.h"
 #include "startup/session.h"
@@ -12,6 +13,10 @@
 
 namespace halvorn {
 namespace {
+
+// The progress dialog's bar and status line.
+constexpr int32_t kProgressBar = 1007;
+constexpr int32_t kStatusLine = 1011;
 
 String captionOr(const Session& session, const String& caption) {
     return caption.empty() ? String(session.caption) : caption;
@@ -70,6 +75,7 @@ int plainMessage(Session& session, const String& text, const String& caption, ui
 
 void setProgress(Session& session, int percent) {
     session.progress.percent = percent;
+    if (session.progressWindow) platform::postProgress(session.progressWindow.get(), kProgressBar, percent);
     platform::pumpPendingMessages();
 }
 
@@ -80,6 +86,7 @@ void setStatus(Session& session, StringId id) {
 
 void setStatusText(Session& session, const String& text) {
     session.progress.status = text;
+    if (session.progressWindow) platform::setItemText(session.progressWindow.get(), kStatusLine, text);
     platform::pumpPendingMessages();
 }
 

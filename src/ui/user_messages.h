@@ -25,8 +25,8 @@ void confirmCancel(Session& session);
 // A box with the caller's style (ui::MessageBoxStyle); an empty caption is the installer's own.
 int plainMessage(Session& session, const String& text, const String& caption, uint32_t style);
 
-// Progress and status. The progress dialog joins these with the wizard; until then they keep the
-// step clock and keep the program's windows responsive.
+// Progress and status: shown in the progress dialog while it exists (ui/progress_dialog.h); the
+// step clock runs and the program's windows stay responsive either way.
 void setProgress(Session& session, int percent);
 // Restarts the step clock, then shows language string `id`.
 void setStatus(Session& session, StringId id);

@@ -1,7 +1,7 @@
-// The wizard's pages as the install driver asks them. The dialog windows come with the wizard;
-// until then each page is a recorded dialog under automation (its answer "cancel", "ok"/"next",
-// or any other text, which becomes the page's value) and otherwise a plain OK/Cancel box showing
-// the page's text, so an interactive run can still go forward or stop.
+// The wizard's pages as the install driver asks them: each one a dialog of the program's templates
+// with its texts from the language table. Under automation the same page is recorded as a [dialog]
+// record (its caption, text, value and the labels of its controls) and takes the next answer:
+// "cancel" goes back, "ok" or "next" forward, any other text becomes the page's value going forward.
 #pragma once
 
 #include "core/string.h"
@@ -10,9 +10,20 @@ namespace halvorn {
 
 struct Session;
 
-// True to go forward. `value` is the page's edit text (directory, start-menu folder, password,
-// chosen language), changed when an answer supplies one.
-bool showWizardPage(Session& session, const char* name, const String& caption, const String& text,
-                    String& value);
+// The licence and readme pages come with the picture beside the text, or wide without it.
+enum class TextLayout { WithPicture, Wide };
+
+// Each returns true when the user went forward; the install driver ends the run otherwise.
+// The list of the script's languages; the choice becomes the current language.
+bool showLanguageDialog(Session& session);
+bool showGreetingDialog(Session& session, const String& text);
+bool showLicenseDialog(Session& session, const String& text, TextLayout layout);
+bool showReadmeDialog(Session& session, const String& text, TextLayout layout);
+// Edits the installation directory.
+bool showDirectoryDialog(Session& session);
+// Edits ProductStartMenu.
+bool showStartMenuDialog(Session& session);
+// Goes forward only with the exact InstallPassword.
+bool showPasswordDialog(Session& session);
 
 }  // namespace halvorn

@@ -19,6 +19,7 @@
 #include "system/system_info.h"
 #include "ui/background_window.h"
 #include "ui/message_box.h"
+#include "ui/progress_dialog.h"
 #include "ui/shutdown_request.h"
 #include "ui/user_messages.h"
 #include "uninstall/removal_phases.h"
@@ -122,6 +123,9 @@ bool uninstallProduct(Session& session, const String& productName, UninstallOutc
                                           LanguageString(session, StringId::UninstallingCaption)))
         ExitInstaller(session, 1);
 
+    // 9: the progress dialog.
+    if (run.has(ProductFlag::ShowProgressDialog)) createProgressDialog(session, ProgressFor::Uninstalling);
+
     // 10: the first batch, in the installation folder.
     String batchLog;
     const String sharedPath = key.readText("SharedPath", "");
@@ -193,6 +197,10 @@ bool uninstallProduct(Session& session, const String& productName, UninstallOutc
     refreshDesktop(shortcutOwner);
     setProgress(session, 100);
     if (run.has(ProductFlag::Install64Bit)) revertFsRedirection(redirectionCookie);
+    if (run.has(ProductFlag::ShowProgressDialog)) {
+        waitForStep(session, kStepTimeMs);
+        destroyProgressDialog(session);
+    }
 
     // 23-24: the result.
     if (clean) {

@@ -25,6 +25,7 @@ PROBE = os.environ.get("HALVORN_WINDOW_PROBE", "")
 SHOTS = os.path.join(BUILD_DIR, "screenshots")
 UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
 BUTTON_YES, BUTTON_NO, BUTTON_CANCEL = 6, 7, 2
+PAGE_CANCEL = 1003  # the Cancel button of a wizard page
 
 
 # --- Colours, pictures and photographs ----------------------------------------------------------
@@ -185,7 +186,7 @@ class BackgroundWindow(pf.ProjectTestCase):
             window = probe("--class", "VOV Window Class")
             self.assertIsNotNone(window, "no background window")
             photo = run.photograph(name)
-            self.assertEqual(run.finish(caption, BUTTON_CANCEL), 1)
+            self.assertEqual(run.finish(caption, PAGE_CANCEL), 1)
             return photo, window, box
         finally:
             run.stop()

@@ -1,6 +1,7 @@
 // Prints what a top-level window of the session shows, for end-to-end tests that look at the
-// stub's real windows: its class, title, rectangle, state, owner and child controls,
-// and the screen's work area. Handles are printed in hex, so an owner can be matched to a window.
+// stub's real windows: its class, title, rectangle, state, owner, child controls (each with a line
+// "child_state=ID<tab>enabled<tab>visible") and the screen's work area. Handles are printed in hex,
+// so an owner can be matched to a window.
 //
 //   window_probe.exe --title "Caption" [--press ID]   |   window_probe.exe --class "VOV Window Class"
 //
@@ -41,7 +42,8 @@ int main(int argc, char** argv) {
     halvorn::Rect area;
     if (workArea(area)) std::printf("workarea=%d,%d,%d,%d\n", area.left, area.top, area.right, area.bottom);
     for (const ChildControl& c : childControls(window))
-        std::printf("child=%d\t%s\t%s\n", c.id, c.className.c_str(), c.text.c_str());
+        std::printf("child=%d\t%s\t%s\nchild_state=%d\t%d\t%d\n", c.id, c.className.c_str(), c.text.c_str(),
+                    c.id, c.enabled ? 1 : 0, c.visible ? 1 : 0);
     if (press && !pressDialogButton(window, std::atoi(argv[4]))) return 1;
     return 0;
 }
