@@ -10,6 +10,7 @@
 #include "install/install_checks.h"
 #include "install/install_log.h"
 #include "install/install_run.h"
+#include "install/product_registry.h"
 #include "install/shared_counts.h"
 #include "install/uninstall_registration.h"
 #include "operations/batch_runner.h"
@@ -125,6 +126,10 @@ void runInstallation(Session& session) {
         run.uninstallerPath = join(run.dataFolder, s.uninstallerName);
         run.uninstallArgs = String("/u:\"") + s.uninstallName + "\"";
     }
+    // 22: the product's keys, associations and firewall exceptions.
+    createProductKeys(run);
+    associateFileTypes(run);
+    openFirewall(run);
     setProgress(session, 99);
 
     // 23-25: the uninstall registration and Uninstall.DAT.

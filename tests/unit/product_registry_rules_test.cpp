@@ -31,13 +31,13 @@ TEST(AssociationRules, RecordsThatApplyAndHowTheyStart) {
         bool mustExist;
     };
     const Case cases[] = {
-        {"", "HvDoc", "", true, "", false, false},                  // no extension
-        {"hvd", "HvDoc", "Deutsch", true, "", false, false},        // another language's record
-        {"hvd", "HvDoc", "english", true, "", false, false},        // the language name is exact
-        {"hvd", "HvDoc", "English", false, ".hvd", false, false},   // the chosen language
-        {".hvd", "HvDoc", "", false, ".hvd", false, false},         // the dot is not doubled
-        {"txt", "", "", false, ".txt", true, true},                 // extends what is there
-        {"hvd", "!HvDoc", "", false, ".hvd", true, false},          // extends, or makes HvDoc
+        {"", "HvDoc", "", true, "", false, false},                 // no extension
+        {"hvd", "HvDoc", "Deutsch", true, "", false, false},       // another language's record
+        {"hvd", "HvDoc", "english", true, "", false, false},       // the language name is exact
+        {"hvd", "HvDoc", "English", false, ".hvd", false, false},  // the chosen language
+        {".hvd", "HvDoc", "", false, ".hvd", false, false},        // the dot is not doubled
+        {"txt", "", "", false, ".txt", true, true},                // extends what is there
+        {"hvd", "!HvDoc", "", false, ".hvd", true, false},         // extends, or makes HvDoc
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.extension) + "|" + c.fileType + "|" + c.language);
@@ -102,8 +102,8 @@ TEST(AssociationRules, TheAssociationTextReadsBackAsTheUninstallersRecords) {
     text.append(associationLine(".txt", "txtfile", "Edit with Halvorn"));
     EXPECT_EQ(text, ".hvd~!~HvDoc~!~open\r\n.txt~!~txtfile~!~Edit with Halvorn\r\n");
 
-    const UninstallDataContents read = parseUninstallData(
-        buildUninstallDataText("", [](int) { return String("m"); }, {}, text, String()));
+    const UninstallDataContents read = parseUninstallData(buildUninstallDataText(
+        "", [](int) { return String("m"); }, {}, text, String()));
     ASSERT_EQ(read.associations.size(), 2u);
     EXPECT_EQ(read.associations[1].extension, ".txt");
     EXPECT_EQ(read.associations[1].fileType, "txtfile");
@@ -163,7 +163,7 @@ TEST(InstallDirValue, OneFormForReadingAndWriting) {
         {"HKCU\\Software\\Pub\\Dir", "\\HKCU\\Software\\Pub\\Dir"},  // read leniently, so written too
         {"hklm\\Software\\Dir", "\\hklm\\Software\\Dir"},
         {"\\HKLM\\Software\\Pub\\", "\\HKLM\\Software\\Pub\\"},  // the key's default value
-        {"\\HKLM\\Dir", ""},                                    // no key below the root
+        {"\\HKLM\\Dir", ""},                                     // no key below the root
         {"\\HKLM\\\\Dir", ""},
         {"HKEY_LOCAL_MACHINE\\Software\\Dir", ""},  // not a root the path form knows
         {"Software\\Pub\\Dir", ""},
