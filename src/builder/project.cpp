@@ -13,6 +13,7 @@
 #include "builder/project_records.h"
 #include "builder/shortcut_checks.h"
 #include "builder/toml_context.h"
+#include "format/registration.h"
 #include "format/vocabulary.h"
 
 namespace halvorn::builder {
@@ -54,6 +55,14 @@ void readProduct(ProjectReader& r, TomlSection& s, ScriptSettings& st) {
     r.text(s, "uninstaller_name", st.uninstallerName);
     r.text(s, "uninstall_name", st.uninstallName);
     r.text(s, "install_dir_value", st.installDirValue);
+    if (!st.installDirValue.empty()) {
+        // Stored in the one form the installer both writes and reads back.
+        st.installDirValue = installDirValuePath(st.installDirValue);
+        if (st.installDirValue.empty())
+            s.fail("install_dir_value",
+                   "expected a registry value as \\HKLM\\Key\\Value (root HKLM, HKCU, HKCR, HKU, HKCC or "
+                   "HKDD, then a key, then the value name)");
+    }
     r.text(s, "master_product", st.masterProductName);
     r.integer(s, "excluded_systems", st.excludedSystems, 0, 0xFFFFFFFF);
     r.integer(s, "admin_requirement", st.adminRequirement, 0, 255);

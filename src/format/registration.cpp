@@ -53,4 +53,25 @@ void appendSharedFilesEntry(String& text, const String& entry) {
     text.appendChar('"').append(quoted).appendChar('"');
 }
 
+String associationBackupName(const String& productName) {
+    String name;
+    for (int32_t i = 0; i < productName.length(); ++i) {
+        const char c = productName[i];
+        if (c != '\\' && c != '\r' && c != '\n' && c != '\t') name.appendChar(c);
+    }
+    return name + " Backup";
+}
+
+String installDirValuePath(const String& text) {
+    static constexpr const char* kRootNames[] = {"HKLM", "HKCU", "HKCR", "HKU", "HKCC", "HKDD"};
+    String path = text.startsWith("\\") ? text : String("\\") + text;
+    for (const char* root : kRootNames) {
+        const String prefix = String("\\") + root + "\\";
+        if (!path.startsWithNoCase(prefix.c_str())) continue;
+        // A key below the root; the value name after the last backslash ("" is the default value).
+        return path.findLast('\\') > prefix.length() ? path : String();
+    }
+    return String();
+}
+
 }  // namespace halvorn

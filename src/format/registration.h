@@ -1,6 +1,7 @@
 // What an installation leaves in the registry for its uninstaller and for other products: where
 // the product's entry in the system's list of installed programs lives, the system's shared-file
-// counts, and the "SharedFiles" text that names the shared files this product counted. The
+// counts, the "SharedFiles" text that names the shared files this product counted, the backups of
+// the association defaults it replaced and the value that keeps the installation folder. The
 // installer writes it and the uninstaller reads it through these definitions.
 //
 //   "SharedFiles"  entries separated by ";", each a path in double quotes (a quote inside is
@@ -44,5 +45,15 @@ std::vector<String> takeSharedFileNames(String& text);
 String withoutSharedFileMarker(String entry);
 // Appends one entry (path and marker) in double quotes, after a ";" when the text is not empty.
 void appendSharedFilesEntry(String& text, const String& entry);
+
+// The value beside a replaced association default that keeps the earlier one: the product's name
+// and " Backup", without backslashes, carriage returns, line feeds and tabs.
+String associationBackupName(const String& productName);
+
+// InstallDirValue in the whole-path form the registry's path reads and writes take,
+// "\HKLM\Software\Key\Value" (root short names: HKLM HKCU HKCR HKU HKCC HKDD, any case). The
+// leading backslash may be left out; an empty value name is the key's default value. "" when the
+// text names no known root or no key below it: such a value is neither read nor written.
+String installDirValuePath(const String& text);
 
 }  // namespace halvorn

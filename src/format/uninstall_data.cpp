@@ -146,6 +146,10 @@ void UninstallFileList::clear() {
     recorded_.rehash(kRecordedBuckets);
 }
 
+String associationLine(const String& extension, const String& fileType, const String& verb) {
+    return extension + kAssociationSeparator + fileType + kAssociationSeparator + verb + "\r\n";
+}
+
 String buildUninstallDataText(const String& fileListText, const std::function<String(int)>& languageString,
                               const std::vector<AutoCloseEntry>& windows, const String& associationText,
                               const String& firewallText) {

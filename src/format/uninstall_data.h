@@ -53,6 +53,9 @@ String buildUninstallDataText(const String& fileListText, const std::function<St
                               const std::vector<AutoCloseEntry>& windows, const String& associationText,
                               const String& firewallText);
 
+// One line of the "[Associations]" section: extension (with its dot), type and verb, CR LF.
+String associationLine(const String& extension, const String& fileType, const String& verb);
+
 // Reads the text of the file; malformed content is skipped, never an error.
 UninstallDataContents parseUninstallData(const String& text);
 

@@ -155,9 +155,9 @@ void findPreviousInstallation(InstallRun& run) {
         run.previousStartMenu = key.readText("ProductStartMenu");
     }
     if (run.previousLocation.empty() && !s.installDirValue.empty()) {
-        String path = s.installDirValue;
-        if (!path.startsWith("\\")) path = String("\\") + path;
-        run.previousLocation = readPathValue(path.c_str());
+        // The same form the registration writes the value in.
+        const String path = installDirValuePath(s.installDirValue);
+        if (!path.empty()) run.previousLocation = readPathValue(path.c_str());
     }
     run.previousInstallExists = !run.previousLocation.empty() && folderExists(run.previousLocation);
 }

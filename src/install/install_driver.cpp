@@ -11,6 +11,7 @@
 #include "install/install_checks.h"
 #include "install/install_log.h"
 #include "install/install_run.h"
+#include "install/product_registry.h"
 #include "install/shared_counts.h"
 #include "install/shortcuts.h"
 #include "install/uninstall_registration.h"
@@ -155,7 +156,10 @@ void runInstallation(Session& session) {
     createShortcuts(run);
     writeGeneratedFiles(run);
 
-    // 22: registry work joins with its phase.
+    // 22: the product's keys, associations and firewall exceptions.
+    createProductKeys(run);
+    associateFileTypes(run);
+    openFirewall(run);
     setProgress(session, 99);
 
     // 23-25: the uninstall registration and Uninstall.DAT.

@@ -117,7 +117,9 @@ void registerUninstall(InstallRun& run) {
         if (!(key.readText("UninstallString") == command)) failed = true;
     }
 
-    if (!s.installDirValue.empty()) writePathValue(s.installDirValue.c_str(), run.installDir());
+    // Written in the form the next installation reads it back in (the leading backslash optional).
+    if (const String path = installDirValuePath(s.installDirValue); !path.empty())
+        writePathValue(path.c_str(), run.installDir());
 
     if (failed) {
         if (!systemError.empty())

@@ -5,10 +5,12 @@
 #include "core/path.h"
 #include "operations/pending_operations.h"
 #include "platform/components.h"
+#include "platform/firewall.h"
 #include "platform/system_info.h"
 #include "platform/system_paths.h"
 #include "startup/script_reader.h"
 #include "startup/session.h"
+#include "startup/variables.h"
 #include "system/file.h"
 #include "system/file_system.h"
 #include "system/system_folders.h"
@@ -217,9 +219,23 @@ void removeProductRegistry(UninstallRun& run, const String& registryText) {
     run.productKey.deleteValue("ProductRegistry");
 }
 
-void removeFirewallRules(const std::vector<String>& lines) {
-    // The firewall service is not reached from here yet: the lines are read and left alone.
-    for (const String& line : lines) static_cast<void>(parseFirewallLine(line));
+void removeFirewallRules(const Session& session, const std::vector<String>& lines) {
+    platform::Firewall firewall;
+    if (firewall.connect() != platform::FirewallOk) return;
+    // What has no exception is left alone; the codes of failures are not used here.
+    for (const String& line : lines) {
+        const std::optional<FirewallRule> rule = parseFirewallLine(line);
+        if (!rule) continue;
+        if (rule->isPort) {
+            if (rule->tcp) firewall.closePort(rule->port, platform::FirewallProtocol::Tcp);
+            if (rule->udp) firewall.closePort(rule->port, platform::FirewallProtocol::Udp);
+            continue;
+        }
+        String program = rule->program;
+        ExpandVariables(session, program);
+        firewall.removeProgram(program);
+    }
+    firewall.disconnect();
 }
 
 void removeInstallTree(const String& installFolder) {

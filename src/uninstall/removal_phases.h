@@ -50,7 +50,9 @@ void removeFolders(UninstallRun& run, std::vector<String> folders, const String&
                    const String& uninstallFolder);
 void removeStartMenuFolder(const String& startMenuText, DesktopOwner owner);
 void removeProductRegistry(UninstallRun& run, const String& registryText);
-void removeFirewallRules(const std::vector<String>& lines);
+// Withdraws the exceptions of the stored firewall lines through the same firewall connection the
+// installer used; lines not of four non-empty fields and exceptions that are gone are left alone.
+void removeFirewallRules(const Session& session, const std::vector<String>& lines);
 void removeInstallTree(const String& installFolder);
 
 }  // namespace halvorn

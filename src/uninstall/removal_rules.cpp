@@ -92,15 +92,6 @@ bool installTreeRemovable(const String& installFolder, const String& programFile
            !sameIgnoringOneTrailingBackslash(installFolder, windowsFolder);
 }
 
-String associationBackupName(const String& displayName) {
-    String name;
-    for (int32_t i = 0; i < displayName.length(); ++i) {
-        const char c = displayName[i];
-        if (c != '\\' && c != '\r' && c != '\n' && c != '\t') name.appendChar(c);
-    }
-    return name + " Backup";
-}
-
 int listedFileProgress(int64_t index, int64_t count) {
     if (count <= 0) return 11;
     return 11 + static_cast<int>(82 * index / count);

@@ -49,10 +49,6 @@ String uninstallFolderOf(const String& installFolder, const String& uninstallSub
 bool installTreeRemovable(const String& installFolder, const String& programFiles,
                           const String& windowsFolder);
 
-// The value that keeps an association key's earlier default: the display name and " Backup", without
-// backslashes, carriage returns, line feeds and tabs.
-String associationBackupName(const String& displayName);
-
 // Progress while the listed files go: 11 to 93 over the list.
 int listedFileProgress(int64_t index, int64_t count);
 

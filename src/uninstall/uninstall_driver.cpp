@@ -173,7 +173,7 @@ bool uninstallProduct(Session& session, const String& productName, UninstallOutc
     setStatus(session, StringId::RemovingRegistryStatus);
     setProgress(session, 96);
     removeProductRegistry(run, key.readText("ProductRegistry", ""));
-    if (!data.firewallLines.empty()) removeFirewallRules(data.firewallLines);
+    if (!data.firewallLines.empty()) removeFirewallRules(session, data.firewallLines);
     if (run.has(ProductFlag::RemoveInstallDirTree)) removeInstallTree(run.installFolder);
     setProgress(session, 98);
     removeFolder(sharedPath);  // only when empty; never a drive root

@@ -49,11 +49,19 @@ TEST(BuilderProject, ErrorsNameTheFileTheLineAndTheKey) {
         {"[product]\npublisher = \"P\"\n", "product: the project needs [product] with a name"},
         {"[archive]\ncompression = \"zip\"\n[product]\nname = \"A\"\n",
          "dir/hello.toml:2: archive.compression: expected \"best\""},
+        {"[product]\nname = \"A\"\ninstall_dir_value = 'HKEY_LOCAL_MACHINE\\Software\\Dir'\n",
+         "dir/hello.toml:3: product.install_dir_value: expected a registry value as \\HKLM\\Key\\Value"},
     };
     for (const auto& [toml, expected] : cases) {
         const std::string message = errorOf(toml);
         EXPECT_NE(message.find(expected), std::string::npos) << "for:\n" << toml << "\ngot: " << message;
     }
+}
+
+TEST(BuilderProject, InstallDirValueIsStoredInTheFormTheInstallerWrites) {
+    const Project p = parseProject("[product]\nname = \"A\"\ninstall_dir_value = 'HKCU\\Software\\A\\Dir'\n",
+                                   "dir/hello.toml");
+    EXPECT_EQ(p.settings.installDirValue, "\\HKCU\\Software\\A\\Dir");
 }
 
 TEST(BuilderProject, OptionsFlagsAndColoursBecomeTheScriptsValues) {

@@ -137,7 +137,8 @@ TEST_F(UninstallRegistrationTest, WritesUninstallerAndEveryValueWithItsType) {
     s.bitmapSize = 50;
     s.bitmapTPI = 96;
     s.stretchMode = 3;
-    s.installDirValue = String("\\HKCU\\") + kTestKey + "\\InstallDir";
+    // Without the leading backslash, as the previous-installation lookup has always read it.
+    s.installDirValue = String("HKCU\\") + kTestKey + "\\InstallDir";
     run_.fontText = "\"Demo Font\" \"demo.ttf\" ";
     run_.sharedFilesText = "\"C:\\Common\\a.dll^\"";
     run_.requiredSpace = 5 * 1024 * 1024 + 5;
@@ -204,7 +205,7 @@ TEST_F(UninstallRegistrationTest, WritesUninstallerAndEveryValueWithItsType) {
     const String path = readPathValue((String("\\HKCU\\") + kTestKey + "\\Sub\\Path").c_str());
     EXPECT_LT(path.find('%'), 0) << path.c_str();
     EXPECT_GE(path.findText("windows\\x", 0, String::FindNoCase), 0) << path.c_str();
-    EXPECT_EQ(readPathValue(s.installDirValue.c_str()), scratch_.path());
+    EXPECT_EQ(readPathValue((String("\\") + s.installDirValue).c_str()), scratch_.path());
 }
 
 TEST_F(UninstallRegistrationTest, ReinstallDropsDeletesAndKeepsValues) {
