@@ -5,7 +5,9 @@
 
 namespace halvorn {
 
-void ExitInstaller(Session& session, int code) {
+void ExitInstaller(Session& session, RunOutcome outcome) {
+    const int code = exitCodeFor(session.options.exitCodes, session.kind(), outcome);
+    if (session.beforeExit) session.beforeExit(session, outcome, code);
     // The progress dialog and the background window join this routine with the wizard.
     session.progressWindow = nullptr;
     session.backgroundWindow = nullptr;

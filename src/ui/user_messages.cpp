@@ -21,6 +21,8 @@ String captionOr(const Session& session, const String& caption) {
 
 void errorBox(Session& session, const String& text) {
     if (text.empty()) return;
+    // Also when the box stays hidden: the automation's [result] names what went wrong.
+    session.failureText = firstTextLine(text);
     if (session.automatic() && !session.has(ProductFlag::ShowErrorsWhenAutomatic)) return;
     String caption = LanguageString(session, StringId::ErrorCaption);
     if (caption.empty()) caption = "Error";
@@ -49,7 +51,7 @@ bool askOkCancel(Session& session, const String& text, const String& caption) {
 void confirmCancel(Session& session) {
     if (askYesNo(session, LanguageString(session, StringId::CancelQuestion),
                  LanguageString(session, StringId::QuestionCaption)))
-        ExitInstaller(session, 1);
+        ExitInstaller(session, RunOutcome::Cancelled);
 }
 
 int plainMessage(Session& session, const String& text, const String& caption, uint32_t style) {

@@ -115,7 +115,7 @@ bool uninstallProduct(Session& session, const String& productName, UninstallOutc
     closeProductWindows(session.records().windows, WindowCloseTime::BeforeUninstall);
     if (!session.automatic() && !askYesNo(session, LanguageString(session, StringId::UninstallQuestion),
                                           LanguageString(session, StringId::UninstallingCaption)))
-        ExitInstaller(session, 1);
+        ExitInstaller(session, RunOutcome::Cancelled);
 
     // 10: the first batch, in the installation folder.
     String batchLog;
@@ -200,6 +200,7 @@ bool uninstallProduct(Session& session, const String& productName, UninstallOutc
         outcome.notifyUrl = notifyUrl;
         return true;
     }
+    session.failureText = firstTextLine(run.errorLog);
     if (!session.automatic())
         plainMessage(session,
                      fillMessage(LanguageString(session, StringId::UninstallProblems), {run.errorLog}),
