@@ -31,7 +31,7 @@ void decideReinstall(InstallRun& run) {
          compareVersions(run.previousVersion.c_str(), s.minimumUpgradeVersion.c_str()) < 0)) {
         run.session.options.automaticMode = false;
         errorBox(run.session, LanguageString(run.session, StringId::VersionTooOld));
-        ExitInstaller(run.session, 1);
+        ExitInstaller(run.session, RunOutcome::Failed);
     }
     if (!run.session.automatic() && !s.has(ProductFlag::NoReinstallQuestion)) {
         StringId sentence = StringId::AlreadyInstalled;
@@ -53,13 +53,13 @@ void decideReinstall(InstallRun& run) {
             .append("\r\n\r\n")
             .append(LanguageString(run.session, StringId::InstallOverQuestion));
         if (!askYesNo(run.session, question, LanguageString(run.session, StringId::ReinstallCaption)))
-            ExitInstaller(run.session, 1);
+            ExitInstaller(run.session, RunOutcome::Cancelled);
         if (s.has(ProductFlag::WarnOldPreviousVersion) && !run.previousVersion.isBlank() &&
             (s.warnBelowVersion.isBlank() ||
              compareVersions(run.previousVersion.c_str(), s.warnBelowVersion.c_str()) < 0)) {
             if (!askOkCancel(run.session, LanguageString(run.session, StringId::OldVersionWarning),
                              LanguageString(run.session, StringId::QuestionCaption)))
-                ExitInstaller(run.session, 1);
+                ExitInstaller(run.session, RunOutcome::Cancelled);
         }
     }
     run.reinstalling = true;
@@ -91,7 +91,7 @@ void chooseLanguage(InstallRun& run) {
     if (table.names.size() <= 1 || run.session.automatic()) return;
     String chosen = table.names[static_cast<size_t>(table.current)];
     if (!showWizardPage(run.session, "language", "Choose Your Language", String(), chosen))
-        ExitInstaller(run.session, 1);
+        ExitInstaller(run.session, RunOutcome::Cancelled);
     for (size_t i = 0; i < table.names.size(); ++i)
         if (table.names[i] == chosen) table.current = static_cast<int>(i);
 }
@@ -102,21 +102,21 @@ void checkSystem(InstallRun& run) {
     if (run.session.script.install64BitRequested && !runsOn64BitWindows()) {
         if (!run.session.automatic())
             errorBox(run.session, LanguageString(run.session, StringId::Needs64BitWindows));
-        ExitInstaller(run.session, 1);
+        ExitInstaller(run.session, RunOutcome::Failed);
     }
     if ((s.excludedSystems & osFamily()) != 0) {
         errorBox(run.session, fillMessage(LanguageString(run.session, StringId::SystemNotSupported),
                                           {platform::osName(OsNameNoServicePack | OsNameShort)}));
-        ExitInstaller(run.session, 1);
+        ExitInstaller(run.session, RunOutcome::Failed);
     }
     if (s.requiresAdministrator() && !isAdministrator(UnknownRights::AssumeAdministrator)) {
         errorBox(run.session, LanguageString(run.session, StringId::AdminRequired));
-        ExitInstaller(run.session, 1);
+        ExitInstaller(run.session, RunOutcome::Failed);
     }
     if (s.recommendsAdministrator() && !isAdministrator(UnknownRights::AssumeAdministrator)) {
         if (!askOkCancel(run.session, LanguageString(run.session, StringId::AdminRecommended),
                          LanguageString(run.session, StringId::QuestionCaption)))
-            ExitInstaller(run.session, 1);
+            ExitInstaller(run.session, RunOutcome::Cancelled);
     }
 }
 
@@ -132,7 +132,7 @@ void checkMasterProduct(InstallRun& run) {
     if (!installed || (wantsLocation && location.empty())) {
         errorBox(run.session,
                  fillMessage(LanguageString(run.session, StringId::MasterProductMissing), {master, master}));
-        ExitInstaller(run.session, 1);
+        ExitInstaller(run.session, RunOutcome::Failed);
     }
 }
 
@@ -163,7 +163,7 @@ void showIntroduction(InstallRun& run) {
         String none;
         if (!showWizardPage(run.session, "greeting", LanguageString(run.session, StringId::GreetingCaption),
                             LanguageString(run.session, StringId::Greeting), none))
-            ExitInstaller(run.session, 1);
+            ExitInstaller(run.session, RunOutcome::Cancelled);
     }
     if (!s.installPassword.empty()) {
         // The page goes forward only with the exact password (its OK button stays disabled
@@ -172,7 +172,7 @@ void showIntroduction(InstallRun& run) {
         if (!showWizardPage(run.session, "password", LanguageString(run.session, StringId::PasswordCaption),
                             LanguageString(run.session, StringId::PasswordPrompt), typed) ||
             !(typed == s.installPassword))
-            ExitInstaller(run.session, 1);
+            ExitInstaller(run.session, RunOutcome::Cancelled);
     }
     if (run.session.automatic()) return;
     struct Pages {
@@ -192,9 +192,25 @@ void showIntroduction(InstallRun& run) {
             String none;
             if (!showWizardPage(run.session, page.name, LanguageString(run.session, page.caption), shown,
                                 none))
-                ExitInstaller(run.session, 1);
+                ExitInstaller(run.session, RunOutcome::Cancelled);
         }
     }
+}
+
+bool enoughSpace(InstallRun& run, String& shortage, StringId message) {
+    String& dir = run.session.installDir();
+    const char letter = driveLetter(dir);
+    run.requiredSpace = requiredSpace(run.session, letter);
+    run.requiredSpaceKnown = true;
+    if (letter == 0) return true;
+    const int64_t free = freeSpace(dir);
+    if (free > static_cast<int64_t>(run.requiredSpace)) return true;
+    String text = LanguageString(run.session, message);
+    // A language table of the project's own may lack the automatic mode's text.
+    if (text.empty()) text = LanguageString(run.session, StringId::NotEnoughSpace);
+    shortage = fillMessage(
+        text, {String::fromSize(static_cast<int64_t>(run.requiredSpace)), String(&letter, 1), String::fromSize(free)});
+    return false;
 }
 
 // One pass of the directory checks (phase 12, case 3); true when the directory is accepted.
@@ -235,18 +251,10 @@ bool acceptDirectory(InstallRun& run) {
         errorBox(run.session, badPath);
         return false;
     }
-    run.requiredSpace = requiredSpace(run.session, letter);
-    run.requiredSpaceKnown = true;
-    if (letter != 0) {
-        const int64_t free = freeSpace(dir);
-        if (free <= static_cast<int64_t>(run.requiredSpace)) {
-            const String text = fillMessage(LanguageString(run.session, StringId::NotEnoughSpace),
-                                            {String::fromSize(static_cast<int64_t>(run.requiredSpace)),
-                                             String(&letter, 1), String::fromSize(free)});
-            if (!askYesNo(run.session, text, LanguageString(run.session, StringId::QuestionCaption)))
-                return false;
-        }
-    }
+    String shortage;
+    if (!enoughSpace(run, shortage, StringId::NotEnoughSpace) &&
+        !askYesNo(run.session, shortage, LanguageString(run.session, StringId::QuestionCaption)))
+        return false;
     const bool exists = folderExists(dir);
     if (s.has(ProductFlag::ConfirmInstallDir)) {
         if (!askYesNo(run.session,
@@ -256,7 +264,7 @@ bool acceptDirectory(InstallRun& run) {
                       LanguageString(run.session, StringId::DirectoryCaption)))
             return false;
     }
-    if (!exists && !createFolder(dir)) {
+    if (!exists && !createFolder(dir, run.createdFolders)) {
         const uint32_t error = platform::lastError();
         String text = LanguageString(run.session, StringId::CannotCreateFolder);
         text.append("\r\n").append(dir).append("\r\n\r\n").append(platform::systemErrorText(error));
@@ -284,12 +292,12 @@ void chooseInstallDirectory(InstallRun& run) {
         if (dir.empty()) {
             errorBoxFormat(run.session, "Failed to obtain installation directory from \"%s\"",
                            s.defaultInstallDir.c_str());
-            ExitInstaller(run.session, 1);
+            ExitInstaller(run.session, RunOutcome::Failed);
         }
         if (!folderExists(dir)) {
             errorBoxFormat(run.session, "Installation directory \"%s\" obtained from \"%s\" does not exist.",
                            dir.c_str(), s.defaultInstallDir.c_str());
-            ExitInstaller(run.session, 1);
+            ExitInstaller(run.session, RunOutcome::Failed);
         }
         return;
     }
@@ -303,11 +311,18 @@ void chooseInstallDirectory(InstallRun& run) {
             if (!showWizardPage(run.session, "directory",
                                 LanguageString(run.session, StringId::DirectoryCaption),
                                 LanguageString(run.session, StringId::DirectoryPrompt), dir))
-                ExitInstaller(run.session, 1);
+                ExitInstaller(run.session, RunOutcome::Cancelled);
             if (acceptDirectory(run)) break;
         }
     } else {
-        createFolder(dir);
+        createFolder(dir, run.createdFolders);
+        // Nobody is asked in automatic mode, so a drive without room for the files ends the run
+        // here, before anything is written, rather than in a half-written installation.
+        String shortage;
+        if (run.session.automatic() && !enoughSpace(run, shortage, StringId::NotEnoughSpaceAutomatic)) {
+            errorBox(run.session, shortage);
+            ExitInstaller(run.session, RunOutcome::Failed);
+        }
     }
 }
 
