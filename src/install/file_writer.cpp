@@ -41,8 +41,11 @@ WriteOutcome writeFileThroughPartial(const String& path, const void* data, int32
     const String partial = partialFileName(path);
     {
         File file;
-        if (file.open(partial, File::CreateAlways) != FileErrorCode::Success || !writeAll(file, data, size))
-            return failed(WriteStage::Data, platform::lastError(), partial);
+        if (file.open(partial, File::CreateAlways) != FileErrorCode::Success || !writeAll(file, data, size)) {
+            const uint32_t error = platform::lastError();
+            file.close();  // an open partial file could not be deleted
+            return failed(WriteStage::Data, error, partial);
+        }
         // The stamp goes on through the handle that wrote the data: one open fewer per file.
         if (stampHasDateAndTime(stamp))
             platform::setCreationAndWriteTime(
