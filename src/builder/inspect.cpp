@@ -94,11 +94,13 @@ int inspectArchive(Printer& p, const PayloadReader& payload, const ScriptSetting
     const int code = payload.checkArchive(s, source, &walk);
     // A missing or wrong volume file is a question of the installer, not damage.
     if (code == kVolumeRefused || code == kArchiveUnreadable) return 1;
-    p.line("ArchiveChecksum", hex(h.archiveChecksum) + (walk.checksum == h.archiveChecksum
-                                                            ? " (matches)"
-                                                            : " (the archive gives " + hex(walk.checksum) + ")"));
+    p.line("ArchiveChecksum",
+           hex(h.archiveChecksum) + (walk.checksum == h.archiveChecksum
+                                         ? " (matches)"
+                                         : " (the archive gives " + hex(walk.checksum) + ")"));
     const bool strong = s.has(ProductFlag::StrongChecksums);
-    p.line("Chunks", std::to_string(walk.chunks) + (s.has(ProductFlag::CompressedArchive) ? " compressed" : " stored") +
+    p.line("Chunks", std::to_string(walk.chunks) +
+                         (s.has(ProductFlag::CompressedArchive) ? " compressed" : " stored") +
                          (strong ? ", CRC-32C of chunks and entries tested" : "") + ", " +
                          std::to_string(walk.decodedBytes) + " bytes decoded");
     if (code != 0) return code;
@@ -137,7 +139,8 @@ int inspectVolumesAndArchive(Printer& p, PayloadReader& payload, const ScriptSet
 }
 
 // With option bit 39, the strong checksums of the header and the script.
-int inspectStrongChecksums(Printer& p, const PayloadReader& payload, const ScriptSettings& s, size_t reservedAt) {
+int inspectStrongChecksums(Printer& p, const PayloadReader& payload, const ScriptSettings& s,
+                           size_t reservedAt) {
     if (!s.has(ProductFlag::StrongChecksums)) {
         p.line("Strong checksums", "none (StrongChecksums is off)");
         return 0;
@@ -147,13 +150,14 @@ int inspectStrongChecksums(Printer& p, const PayloadReader& payload, const Scrip
     const std::vector<uint8_t>& script = payload.script();
     const uint32_t header = headerStrongChecksum(h);
     const uint32_t own = scriptStrongChecksum(script.data(), script.size(), reservedAt);
-    p.line("Header CRC-32C", hex(record.headerCrc) + (header == record.headerCrc
-                                                          ? " (matches)"
-                                                          : " (the header gives " + hex(header) + ")"));
+    p.line("Header CRC-32C",
+           hex(record.headerCrc) +
+               (header == record.headerCrc ? " (matches)" : " (the header gives " + hex(header) + ")"));
     p.line("Script CRC-32C",
-           hex(record.scriptCrc) + (own == record.scriptCrc ? " (matches)" : " (the script gives " + hex(own) + ")"));
-    p.line("Archive layout", (record.layout & kLayoutSplit) != 0 ? "continues in volume files"
-                                                                 : "wholly in the installer");
+           hex(record.scriptCrc) +
+               (own == record.scriptCrc ? " (matches)" : " (the script gives " + hex(own) + ")"));
+    p.line("Archive layout",
+           (record.layout & kLayoutSplit) != 0 ? "continues in volume files" : "wholly in the installer");
     return payload.checkScript(s, reservedAt);
 }
 

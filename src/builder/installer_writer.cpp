@@ -197,7 +197,8 @@ BuiltInstaller buildInstaller(const Project& projectIn, std::vector<uint8_t> stu
     std::vector<uint8_t> scriptBytes = script.take();
     strong.scriptCrc = scriptStrongChecksum(scriptBytes.data(), scriptBytes.size(), reservedAt);
     const ReservedBytes reserved = strongRecordBytes(strong);
-    std::copy(reserved.begin(), reserved.end(), scriptBytes.begin() + static_cast<std::ptrdiff_t>(reservedAt));
+    std::copy(reserved.begin(), reserved.end(),
+              scriptBytes.begin() + static_cast<std::ptrdiff_t>(reservedAt));
     out.scriptPlainSize = static_cast<int64_t>(scriptBytes.size());
     const uint32_t scriptKey = BlockChecksum(scriptBytes.data(), static_cast<int32_t>(scriptBytes.size()));
     const CompressionLevel scriptLevel =

@@ -34,8 +34,8 @@ const Tables& tables() {
 }
 
 uint32_t load32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 #ifdef HALVORN_CRC_INSTRUCTION
@@ -72,7 +72,8 @@ bool hasCrcInstruction() {
 // The running value between the initial and the final inversion.
 uint32_t crcByTables(const uint8_t* p, size_t n, uint32_t crc) {
     const Tables& x = tables();
-    for (; n > 0 && (reinterpret_cast<uintptr_t>(p) & 7) != 0; --n) crc = x.t[0][(crc ^ *p++) & 0xFF] ^ (crc >> 8);
+    for (; n > 0 && (reinterpret_cast<uintptr_t>(p) & 7) != 0; --n)
+        crc = x.t[0][(crc ^ *p++) & 0xFF] ^ (crc >> 8);
     for (; n >= 8; n -= 8, p += 8) {
         const uint32_t lo = load32(p) ^ crc;
         const uint32_t hi = load32(p + 4);

@@ -23,15 +23,16 @@ bool readArchiveEntry(ByteReader& reader, ArchiveEntry& entry, int32_t dataLengt
     if (!reader.ok()) return false;
     const bool crcOk = strong == StrongChecksum::None ||
                        crc32c(entry.data.data(), static_cast<size_t>(entry.data.length())) == entry.dataCrc;
-    return reader.check(
-        BlockChecksum(entry.data.data(), entry.data.length()) == entry.dataChecksum && crcOk, kCodeFileChecksum);
+    return reader.check(BlockChecksum(entry.data.data(), entry.data.length()) == entry.dataChecksum && crcOk,
+                        kCodeFileChecksum);
 }
 
 void writeArchiveEntry(ByteWriter& writer, const ArchiveEntry& entry, StrongChecksum strong) {
     ByteWriter frame;
     // The writer only reads the fields it is given.
     fields(frame, const_cast<ArchiveEntry&>(entry), entry.data.length(), strong);
-    frame.check(BlockChecksum(entry.data.data(), entry.data.length()) == entry.dataChecksum, kCodeFileChecksum);
+    frame.check(BlockChecksum(entry.data.data(), entry.data.length()) == entry.dataChecksum,
+                kCodeFileChecksum);
     if (strong == StrongChecksum::Crc32c)
         frame.check(crc32c(entry.data.data(), static_cast<size_t>(entry.data.length())) == entry.dataCrc,
                     kCodeFileChecksum);

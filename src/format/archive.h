@@ -189,7 +189,8 @@ void fields(IO& io, ArchiveEntry& e, int32_t dataLength, StrongChecksum strong =
 bool readArchiveEntry(ByteReader& reader, ArchiveEntry& entry, int32_t dataLength,
                       StrongChecksum strong = StrongChecksum::None);
 // Appends the entry's frame (length prefix and fields) to `writer`; the data checksums must be set.
-void writeArchiveEntry(ByteWriter& writer, const ArchiveEntry& entry, StrongChecksum strong = StrongChecksum::None);
+void writeArchiveEntry(ByteWriter& writer, const ArchiveEntry& entry,
+                       StrongChecksum strong = StrongChecksum::None);
 
 // The fewest decoded bytes an entry of `dataLength` bytes takes: its prefix, a one-letter name,
 // empty texts and the fixed fields around its data. The file sizes of the header cannot claim more

@@ -167,8 +167,8 @@ bool ChunkQueue::empty() const {
     return true;
 }
 
-int readArchiveEntryInPlace(const ByteView& frame, int32_t dataLength, StrongChecksum strong, ArchiveEntry& entry,
-                            ByteView& data) {
+int readArchiveEntryInPlace(const ByteView& frame, int32_t dataLength, StrongChecksum strong,
+                            ArchiveEntry& entry, ByteView& data) {
     InPlaceEntryReader reader(frame.data, frame.size);
     fields(reader, entry, dataLength, strong);
     if (reader.failure() != 0) return reader.failure();
@@ -176,7 +176,8 @@ int readArchiveEntryInPlace(const ByteView& frame, int32_t dataLength, StrongChe
     if (data.size != static_cast<size_t>(dataLength < 0 ? 0 : dataLength) ||
         BlockChecksum(data.data, static_cast<int32_t>(data.size)) != entry.dataChecksum)
         return kCodeFileChecksum;
-    if (strong == StrongChecksum::Crc32c && crc32c(data.data, data.size) != entry.dataCrc) return kCodeFileChecksum;
+    if (strong == StrongChecksum::Crc32c && crc32c(data.data, data.size) != entry.dataCrc)
+        return kCodeFileChecksum;
     return 0;
 }
 
@@ -189,7 +190,8 @@ int ArchiveEntries::queueNextChunk() {
     const int64_t left = source_->left();
     const int32_t headerSize = chunkHeaderSize(format_.strong);
     ByteView head;
-    if (const int code = source_->read(static_cast<size_t>(std::min<int64_t>(left, headerSize)), header_, head))
+    if (const int code =
+            source_->read(static_cast<size_t>(std::min<int64_t>(left, headerSize)), header_, head))
         return code;
     ByteReader reader(head.data, head.size);
     ArchiveChunkHeader chunk;
@@ -241,7 +243,8 @@ template <class Take>
 int readPieces(ArchiveSource& source, int64_t n, std::vector<uint8_t>& buffer, Take take) {
     while (n > 0) {
         ByteView piece;
-        if (const int code = source.read(static_cast<size_t>(std::min<int64_t>(n, kWalkPiece)), buffer, piece))
+        if (const int code =
+                source.read(static_cast<size_t>(std::min<int64_t>(n, kWalkPiece)), buffer, piece))
             return code;
         take(piece);
         n -= static_cast<int64_t>(piece.size);
@@ -269,7 +272,8 @@ int walkArchive(ArchiveSource& source, ChunkFormat format, uint32_t archiveCheck
         }
         const int64_t left = source.left();
         ByteView head;
-        if (const int code = source.read(static_cast<size_t>(std::min<int64_t>(left, headerSize)), buffer, head))
+        if (const int code =
+                source.read(static_cast<size_t>(std::min<int64_t>(left, headerSize)), buffer, head))
             return out.code = code;
         archiveSum.add(head.data, head.size);
         ByteReader reader(head.data, head.size);
@@ -287,7 +291,8 @@ int walkArchive(ArchiveSource& source, ChunkFormat format, uint32_t archiveCheck
                 archiveSum.add(p.data, p.size);
                 chunkSum.add(p.data, p.size);
                 if (format.strong == StrongChecksum::Crc32c) crc = crc32c(p.data, p.size, crc);
-                for (size_t i = 0; i < p.size && blockBytes < sizeof block; ++i) block[blockBytes++] = p.data[i];
+                for (size_t i = 0; i < p.size && blockBytes < sizeof block; ++i)
+                    block[blockBytes++] = p.data[i];
             }))
             return out.code = code;
         if ((format.checksums == ChunkChecksums::Verify && chunkSum.value() != chunk.checksum) ||

@@ -56,8 +56,8 @@ private:
 // Reads an entry from the bytes of its frame like readArchiveEntry, but leaves `entry.data` empty
 // and points `data` into the frame. Checks the data checksums (code 100; data shorter than its
 // length counts as a mismatch). Returns 0 or the damaged-installer code.
-int readArchiveEntryInPlace(const ByteView& frame, int32_t dataLength, StrongChecksum strong, ArchiveEntry& entry,
-                            ByteView& data);
+int readArchiveEntryInPlace(const ByteView& frame, int32_t dataLength, StrongChecksum strong,
+                            ArchiveEntry& entry, ByteView& data);
 
 // How the chunks are stored (option bit 5), whether their additive checksums are tested before
 // they are decoded (option bit 32), and whether chunks and entries carry a CRC-32C, which is
@@ -112,9 +112,9 @@ private:
 
 // What a walk over the whole archive found.
 struct ArchiveWalk {
-    uint32_t checksum = 0;      // BlockChecksum of every archive byte
-    int32_t chunks = 0;         // chunks whose header was sound
-    int64_t decodedBytes = 0;   // the bytes the chunks decode to, as their headers announce them
+    uint32_t checksum = 0;     // BlockChecksum of every archive byte
+    int32_t chunks = 0;        // chunks whose header was sound
+    int64_t decodedBytes = 0;  // the bytes the chunks decode to, as their headers announce them
     int code = 0;
 };
 

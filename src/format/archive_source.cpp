@@ -16,7 +16,8 @@ String volumeFileName(const String& baseName, int number) {
     return String::formatted("%s%d.VOV", baseName.c_str(), number);
 }
 
-ArchiveInMemory::ArchiveInMemory(ByteView bytes) : ArchiveSource(static_cast<int64_t>(bytes.size)), bytes_(bytes) {}
+ArchiveInMemory::ArchiveInMemory(ByteView bytes)
+    : ArchiveSource(static_cast<int64_t>(bytes.size)), bytes_(bytes) {}
 
 int ArchiveInMemory::read(size_t n, std::vector<uint8_t>&, ByteView& view) {
     n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), left()));
@@ -44,13 +45,15 @@ int ArchiveInPieces::fill(uint8_t* target, size_t n) {
     while (n > 0) {
         size_t count = 0;
         if (position_ < installer_.length) {
-            count = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), installer_.length - position_));
+            count = static_cast<size_t>(
+                std::min<int64_t>(static_cast<int64_t>(n), installer_.length - position_));
             if (installer_.file == nullptr) {
                 std::memcpy(target, installer_.mapped.data + position_, count);
             } else {
                 const int64_t offset = installer_.fileOffset + position_;
                 if (offset + static_cast<int64_t>(count) > kMaxReadOffset + 1 ||
-                    !installer_.file->readAt(static_cast<uint32_t>(offset), target, static_cast<uint32_t>(count)))
+                    !installer_.file->readAt(static_cast<uint32_t>(offset), target,
+                                             static_cast<uint32_t>(count)))
                     return kArchiveUnreadable;
             }
         } else {

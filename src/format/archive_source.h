@@ -105,10 +105,10 @@ private:
 // The part of the archive the installer holds: in the mapped section, or in the installer file at
 // an offset (ArchiveFromFile).
 struct InstallerPart {
-    ByteView mapped;           // used when `file` is null
+    ByteView mapped;  // used when `file` is null
     const InstallerFile* file = nullptr;
-    int64_t fileOffset = 0;    // of the archive's first byte
-    int64_t length = 0;        // archive bytes the installer holds (at most the archive's length)
+    int64_t fileOffset = 0;  // of the archive's first byte
+    int64_t length = 0;      // archive bytes the installer holds (at most the archive's length)
 };
 
 // How the volume files are named and identified.

@@ -96,7 +96,8 @@ std::unique_ptr<ArchiveSource> PayloadReader::openArchive(const ScriptSettings& 
     InstallerPart part;
     part.length = available;
     if (settings.archiveFromFile == 0) {
-        const uint8_t* inSection = mapped_.data + std::min<int64_t>(start, static_cast<int64_t>(mapped_.size));
+        const uint8_t* inSection =
+            mapped_.data + std::min<int64_t>(start, static_cast<int64_t>(mapped_.size));
         // The usual case: the archive is read where the loader mapped it, never copied.
         if (available == header_.archiveLength)
             return std::make_unique<ArchiveInMemory>(ByteView{inSection, static_cast<size_t>(available)});
@@ -105,14 +106,16 @@ std::unique_ptr<ArchiveSource> PayloadReader::openArchive(const ScriptSettings& 
         part.file = &file_;
         part.fileOffset = section_.rawOffset + start;
     }
-    return std::make_unique<ArchiveInPieces>(header_.archiveLength, part,
-                                             VolumeNaming{settings.volumeBaseName, settings.firstVolumeId}, volumes);
+    return std::make_unique<ArchiveInPieces>(
+        header_.archiveLength, part, VolumeNaming{settings.volumeBaseName, settings.firstVolumeId}, volumes);
 }
 
-int PayloadReader::checkArchive(const ScriptSettings& settings, VolumeSource* volumes, ArchiveWalk* walk) const {
+int PayloadReader::checkArchive(const ScriptSettings& settings, VolumeSource* volumes,
+                                ArchiveWalk* walk) const {
     const std::unique_ptr<ArchiveSource> source = openArchive(settings, volumes);
     ArchiveWalk found;
-    const int code = walkArchive(*source, chunkFormat(settings), header_.archiveChecksum, header_.fileSizes, found);
+    const int code =
+        walkArchive(*source, chunkFormat(settings), header_.archiveChecksum, header_.fileSizes, found);
     if (walk) *walk = found;
     return code;
 }

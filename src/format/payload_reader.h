@@ -82,7 +82,8 @@ public:
     // volume files through `volumes` (kVolumeRefused when that is null or gives up): its checksum,
     // its chunks and the file sizes against them (walkArchive), a volume that cannot be read (50),
     // the installer file (kArchiveUnreadable). `walk`, when given, receives what was found.
-    int checkArchive(const ScriptSettings& settings, VolumeSource* volumes, ArchiveWalk* walk = nullptr) const;
+    int checkArchive(const ScriptSettings& settings, VolumeSource* volumes,
+                     ArchiveWalk* walk = nullptr) const;
     // The entries in the order of the archive, read as the settings say: in place from the mapped
     // section when it holds the whole archive, else chunk by chunk from the file and the volumes.
     // This reader (and `volumes`) must stay in place while they are taken.

@@ -36,8 +36,8 @@ String partialFileName(const String& destination) {
     return destination + kPartialSuffix;
 }
 
-WriteOutcome writeFileThroughPartial(const String& path, const void* data, int32_t size, const FileStamp& stamp,
-                                     int32_t attributes, VerifyWrite verify) {
+WriteOutcome writeFileThroughPartial(const String& path, const void* data, int32_t size,
+                                     const FileStamp& stamp, int32_t attributes, VerifyWrite verify) {
     const String partial = partialFileName(path);
     {
         File file;
@@ -49,17 +49,19 @@ WriteOutcome writeFileThroughPartial(const String& path, const void* data, int32
         // The stamp goes on through the handle that wrote the data: one open fewer per file.
         if (stampHasDateAndTime(stamp))
             platform::setCreationAndWriteTime(
-                file.handle(),
-                platform::LocalDateTime{stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second});
+                file.handle(), platform::LocalDateTime{stamp.year, stamp.month, stamp.day, stamp.hour,
+                                                       stamp.minute, stamp.second});
     }
     if (verify == VerifyWrite::Yes && !fileContentEquals(partial, data, size))
         return failed(WriteStage::Verify, 0, partial);
     if (attributes != -1)
-        changeAttributes(partial, static_cast<uint32_t>(attributes) & kEntryAttributeMask, kEntryAttributeMask);
+        changeAttributes(partial, static_cast<uint32_t>(attributes) & kEntryAttributeMask,
+                         kEntryAttributeMask);
 
     // Without replacing first: that tells a new file from a replaced one, which a run that meets a
     // damaged installer removes again.
-    if (platform::moveFileEx(partial.c_str(), path.c_str(), 0)) return WriteOutcome{WriteStage::Written, 0, true};
+    if (platform::moveFileEx(partial.c_str(), path.c_str(), 0))
+        return WriteOutcome{WriteStage::Written, 0, true};
     uint32_t error = platform::lastError();
     if (error == platform::ErrorFileExists || error == platform::ErrorAlreadyExists) {
         if (platform::moveFileEx(partial.c_str(), path.c_str(), platform::MoveReplaceExisting))

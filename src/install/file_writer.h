@@ -32,7 +32,7 @@ String partialFileName(const String& destination);
 
 // Writes `size` bytes to `path` through its partial file; `attributes` -1 leaves the new file's
 // attributes as the system made them, else sets the bits of the mask 0x1127 from it.
-WriteOutcome writeFileThroughPartial(const String& path, const void* data, int32_t size, const FileStamp& stamp,
-                                     int32_t attributes, VerifyWrite verify);
+WriteOutcome writeFileThroughPartial(const String& path, const void* data, int32_t size,
+                                     const FileStamp& stamp, int32_t attributes, VerifyWrite verify);
 
 }  // namespace halvorn

@@ -208,8 +208,8 @@ bool enoughSpace(InstallRun& run, String& shortage, StringId message) {
     String text = LanguageString(run.session, message);
     // A language table of the project's own may lack the automatic mode's text.
     if (text.empty()) text = LanguageString(run.session, StringId::NotEnoughSpace);
-    shortage = fillMessage(
-        text, {String::fromSize(static_cast<int64_t>(run.requiredSpace)), String(&letter, 1), String::fromSize(free)});
+    shortage = fillMessage(text, {String::fromSize(static_cast<int64_t>(run.requiredSpace)),
+                                  String(&letter, 1), String::fromSize(free)});
     return false;
 }
 

@@ -42,7 +42,8 @@ CompletionNotice completionNotice(ScriptSettings& s, bool automatic) {
     return CompletionNotice::Summary;
 }
 
-RestartDecision restartDecision(bool restartNeeded, bool automatic, bool askWhenAutomatic, bool errorsLogged) {
+RestartDecision restartDecision(bool restartNeeded, bool automatic, bool askWhenAutomatic,
+                                bool errorsLogged) {
     if (!restartNeeded) return RestartDecision::None;
     if (!automatic || askWhenAutomatic) return RestartDecision::Ask;
     return errorsLogged ? RestartDecision::None : RestartDecision::Now;

@@ -93,7 +93,8 @@ bool writeInstalledFile(InstallRun& run, const String& path, const void* data, i
             sink.append(failureReport(LanguageString(run.session, StringId::CouldNotWrite), path, String()));
             return false;
         }
-        if (countdown == 2 && run.has(ProductFlag::ClearAttributesOnRetry)) clearAttributes(path, kClearedOnRetry);
+        if (countdown == 2 && run.has(ProductFlag::ClearAttributesOnRetry))
+            clearAttributes(path, kClearedOnRetry);
     }
 
     String report;

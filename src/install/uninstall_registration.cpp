@@ -93,8 +93,8 @@ void registerUninstall(InstallRun& run) {
 
     bool scheduled = false;
     if (!writeInstalledFile(run, run.uninstallerPath, run.uninstallerImage.data(),
-                            static_cast<int32_t>(run.uninstallerImage.size()), s.uninstallerStamp, run.errorLog, 0,
-                            true, scheduled) &&
+                            static_cast<int32_t>(run.uninstallerImage.size()), s.uninstallerStamp,
+                            run.errorLog, 0, true, scheduled) &&
         !scheduled)
         // The product is not listed with an uninstaller that is not there (its failure report is
         // in the error log); an earlier registration stays as it was.

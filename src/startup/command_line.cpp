@@ -114,7 +114,8 @@ String usageText(const char* message, const char* programFileName) {
         "/n:\"name\"\tOverride product name.\r\n"
         "/u:\"name\"\tUninstall product by name.\r\n"
         "/r:\"program\"\tRun the specified program after a successful installation.\r\n"
-        "/e                  \tExit with 0 (success), 3010 (restart needed), 1602 (cancelled) or 1603 (failed).",
+        "/e                  \tExit with 0 (success), 3010 (restart needed), 1602 (cancelled) or 1603 "
+        "(failed).",
         message, programFileName);
 }
 

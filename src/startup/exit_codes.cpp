@@ -6,10 +6,14 @@ namespace halvorn {
 int exitCodeFor(ExitCodes codes, RunKind kind, RunOutcome outcome) {
     if (codes == ExitCodes::Detailed) {
         switch (outcome) {
-            case RunOutcome::Succeeded: return kExitSuccess;
-            case RunOutcome::RestartNeeded: return kExitRestartNeeded;
-            case RunOutcome::Cancelled: return kExitCancelled;
-            case RunOutcome::Failed: return kExitFailed;
+            case RunOutcome::Succeeded:
+                return kExitSuccess;
+            case RunOutcome::RestartNeeded:
+                return kExitRestartNeeded;
+            case RunOutcome::Cancelled:
+                return kExitCancelled;
+            case RunOutcome::Failed:
+                return kExitFailed;
         }
         return kExitFailed;
     }
@@ -26,10 +30,14 @@ RunOutcome finishedOutcome(bool errorsLogged, bool restartNeeded) {
 
 const char* outcomeName(RunOutcome outcome) {
     switch (outcome) {
-        case RunOutcome::Succeeded: return "success";
-        case RunOutcome::RestartNeeded: return "restart";
-        case RunOutcome::Cancelled: return "cancelled";
-        case RunOutcome::Failed: return "failed";
+        case RunOutcome::Succeeded:
+            return "success";
+        case RunOutcome::RestartNeeded:
+            return "restart";
+        case RunOutcome::Cancelled:
+            return "cancelled";
+        case RunOutcome::Failed:
+            return "failed";
     }
     return "failed";
 }

@@ -39,7 +39,7 @@ String fileNameOf(const String& path) {
     if (removed) removeSelf(outcome.installFolder, outcome.uninstallSubdir);
     if (!removed) ExitInstaller(session, RunOutcome::Failed);
     ExitInstaller(session, session.has(ProductFlag::RestartAfterUninstall) ? RunOutcome::RestartNeeded
-                                                                          : RunOutcome::Succeeded);
+                                                                           : RunOutcome::Succeeded);
 }
 
 // The automation's last record: how the run ended.
@@ -95,7 +95,8 @@ void InstallerMain(void* instance, const char* commandLineTail) {
     if (!parsed.ok) showUsage(parsed.usageMessage.c_str());
     session.options = parsed.options;
     // From here on every way out knows its outcome and the exit code /e asks for.
-    setFatalExit(exitCodeFor(session.options.exitCodes, session.kind(), RunOutcome::Failed), &recordFatalResult);
+    setFatalExit(exitCodeFor(session.options.exitCodes, session.kind(), RunOutcome::Failed),
+                 &recordFatalResult);
     session.beforeExit = &recordRunResult;
     ui::Automation::instance().setEndRun(&endRunFromAutomation, &session);
 

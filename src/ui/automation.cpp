@@ -88,8 +88,9 @@ void Automation::endIfRepeatedUnanswered(const String& signature, bool answered)
 
 void Automation::recordResult(RunOutcome outcome, int exitCode, const String& error) {
     if (!active_) return;
-    record("result",
-           {{"outcome", String(outcomeName(outcome))}, {"exitcode", String::fromInt(exitCode)}, {"error", error}});
+    record("result", {{"outcome", String(outcomeName(outcome))},
+                      {"exitcode", String::fromInt(exitCode)},
+                      {"error", error}});
 }
 
 void Automation::setEndRun(EndRun handler, void* context) {

@@ -59,7 +59,8 @@ int automatedAnswer(const char* text, const char* caption, uint32_t style) {
                                                  {"answer", String(answerName(answer))}});
     // Only a question can come back in a loop; a plain message is just shown again.
     if (set.buttons[1] != 0)
-        Automation::instance().endIfRepeatedUnanswered(String(set.name) + "\n" + caption + "\n" + text, answered);
+        Automation::instance().endIfRepeatedUnanswered(String(set.name) + "\n" + caption + "\n" + text,
+                                                       answered);
     return answer;
 }
 

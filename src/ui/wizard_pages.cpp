@@ -24,7 +24,8 @@ bool showWizardPage(Session& session, const char* name, const String& caption, c
                                      {"text", text},
                                      {"value", secret ? String(value.empty() ? "" : "(hidden)") : value},
                                      {"answer", String(forward ? "next" : "cancel")}});
-        automation.endIfRepeatedUnanswered(String(name) + "\n" + caption + "\n" + text + "\n" + value, answered);
+        automation.endIfRepeatedUnanswered(String(name) + "\n" + caption + "\n" + text + "\n" + value,
+                                           answered);
         return forward;
     }
     String shown = text;

@@ -43,7 +43,8 @@ TEST(BlockChecksum, InPiecesEqualsInOneCall) {
         const uint32_t whole = BlockChecksum(bytes.data(), static_cast<int32_t>(total));
         for (size_t piece = 1; piece <= 6; ++piece) {
             BlockChecksumStream stream;
-            for (size_t at = 0; at < total; at += piece) stream.add(bytes.data() + at, std::min(piece, total - at));
+            for (size_t at = 0; at < total; at += piece)
+                stream.add(bytes.data() + at, std::min(piece, total - at));
             EXPECT_EQ(stream.value(), whole) << total << " in pieces of " << piece;
         }
     }

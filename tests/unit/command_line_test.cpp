@@ -89,17 +89,18 @@ TEST(ParseCommandLine, OnlyTheFirstNineteenAtomsCount) {
 }
 
 TEST(UsageText, IsExact) {
-    EXPECT_EQ(usageText("Product name required", "setup.exe"),
-              "Product name required\r\n\r\nUsage:\r\nsetup.exe [/a] [/b1:\"commands\"] [/b2:\"commands\"] "
-              "[/b3:\"commands\"] [/d:\"dir\"] [/n:\"name\"] [/u:\"name\"] [/r:\"program\"] [/e]\r\n\r\n"
-              "/a                  \tAutomatic mode.\r\n/d:\"dir\"        \tOverride installation directory.\r\n"
-              "/b1:\"commands\"\tAdd commands to the end of the Pre-Installation Batch.\r\n"
-              "/b2:\"commands\"\tAdd commands to the end of the Post-Installation Batch.\r\n"
-              "/b3:\"commands\"\tAdd commands to the end of the Installation-Exit Batch.\r\n"
-              "/n:\"name\"\tOverride product name.\r\n/u:\"name\"\tUninstall product by name.\r\n"
-              "/r:\"program\"\tRun the specified program after a successful installation.\r\n"
-              "/e                  \tExit with 0 (success), 3010 (restart needed), 1602 (cancelled) or 1603 "
-              "(failed).");
+    EXPECT_EQ(
+        usageText("Product name required", "setup.exe"),
+        "Product name required\r\n\r\nUsage:\r\nsetup.exe [/a] [/b1:\"commands\"] [/b2:\"commands\"] "
+        "[/b3:\"commands\"] [/d:\"dir\"] [/n:\"name\"] [/u:\"name\"] [/r:\"program\"] [/e]\r\n\r\n"
+        "/a                  \tAutomatic mode.\r\n/d:\"dir\"        \tOverride installation directory.\r\n"
+        "/b1:\"commands\"\tAdd commands to the end of the Pre-Installation Batch.\r\n"
+        "/b2:\"commands\"\tAdd commands to the end of the Post-Installation Batch.\r\n"
+        "/b3:\"commands\"\tAdd commands to the end of the Installation-Exit Batch.\r\n"
+        "/n:\"name\"\tOverride product name.\r\n/u:\"name\"\tUninstall product by name.\r\n"
+        "/r:\"program\"\tRun the specified program after a successful installation.\r\n"
+        "/e                  \tExit with 0 (success), 3010 (restart needed), 1602 (cancelled) or 1603 "
+        "(failed).");
 }
 
 TEST(ExitCodes, TheProgramsOwnByDefaultTheDeploymentCodesWithE) {
@@ -129,7 +130,8 @@ TEST(ExitCodes, TheProgramsOwnByDefaultTheDeploymentCodesWithE) {
     EXPECT_EQ(finishedOutcome(false, false), O::Succeeded);
     EXPECT_EQ(finishedOutcome(false, true), O::RestartNeeded);
     EXPECT_EQ(finishedOutcome(true, true), O::Failed);  // errors decide over the restart
-    EXPECT_EQ(firstTextLine("\r\n  \r\nCould not write C:\\a\r\nAccess is denied.\r\n"), "Could not write C:\\a");
+    EXPECT_EQ(firstTextLine("\r\n  \r\nCould not write C:\\a\r\nAccess is denied.\r\n"),
+              "Could not write C:\\a");
     EXPECT_EQ(firstTextLine(" \t\r\n"), "");
 }
 

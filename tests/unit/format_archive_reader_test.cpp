@@ -133,7 +133,8 @@ TEST(ArchiveEntryInPlaceTest, ReadsEveryFieldAndPointsIntoTheFrame) {
             const Bytes frame = entryFrame(written, strong);
             ArchiveEntry back;
             ByteView data;
-            ASSERT_EQ(readArchiveEntryInPlace(ByteView{frame.data(), frame.size()}, 13, strong, back, data), 0);
+            ASSERT_EQ(readArchiveEntryInPlace(ByteView{frame.data(), frame.size()}, 13, strong, back, data),
+                      0);
             EXPECT_TRUE(back.data.empty());
             ASSERT_EQ(data.size, 13u);
             EXPECT_GE(data.data, frame.data());
@@ -174,16 +175,17 @@ TEST(ArchiveEntryInPlaceTest, DamageGivesTheCodes) {
         {"cut inside the data", truncated, 13, StrongChecksum::None, kCodeFileChecksum},
         {"negative length", whole, -1, StrongChecksum::None, kCodeNegativeFileLength},
         {"length above the limit", whole, kMaxFileSize + 1, StrongChecksum::None, kCodeFileTooLong},
-        {"compensating pair, additive checksum only", compensated(StrongChecksum::None), 13, StrongChecksum::None,
-         0},
+        {"compensating pair, additive checksum only", compensated(StrongChecksum::None), 13,
+         StrongChecksum::None, 0},
         {"compensating pair, with the CRC", compensated(StrongChecksum::Crc32c), 13, StrongChecksum::Crc32c,
          kCodeFileChecksum},
     };
     for (const Case& c : cases) {
         ArchiveEntry back;
         ByteView data;
-        EXPECT_EQ(readArchiveEntryInPlace(ByteView{c.frame.data(), c.frame.size()}, c.length, c.strong, back, data),
-                  c.code)
+        EXPECT_EQ(
+            readArchiveEntryInPlace(ByteView{c.frame.data(), c.frame.size()}, c.length, c.strong, back, data),
+            c.code)
             << c.what;
     }
 }

@@ -171,8 +171,9 @@ TEST_F(PayloadReaderTest, SplitArchivesAreReadChunkByChunkAndVolumesAbove2GBByTh
     write("files/a.txt", text);
     write("files/b.txt", text.substr(0, 7000));
     const BuiltInstaller built = buildInstaller(
-        project("[product]\nname = \"Pieces\"\n[archive]\ncompression = \"none\"\nchunk_size = 4096\n"
-                "volume_size = 9000\n[[files]]\nsource = \"files/a.txt\"\n[[files]]\nsource = \"files/b.txt\"\n"),
+        project(
+            "[product]\nname = \"Pieces\"\n[archive]\ncompression = \"none\"\nchunk_size = 4096\n"
+            "volume_size = 9000\n[[files]]\nsource = \"files/a.txt\"\n[[files]]\nsource = \"files/b.txt\"\n"),
         makeStub(), {});
     ASSERT_GE(built.volumes.size(), 3u);
     ASSERT_EQ(open(built.image), 0);
@@ -256,10 +257,10 @@ TEST_F(PayloadReaderTest, DamageIsFoundBeforeInstallingWithItsCode) {
     for (int i = 0; i < 6000; ++i) text += static_cast<char>('A' + (i * 31) % 50);
     write("files/a.txt", text);
     write("files/b.txt", text.substr(0, 2500));
-    const BuiltInstaller built = buildInstaller(
-        project("[product]\nname = \"Damage\"\n[archive]\ncompression = \"none\"\n"
-                "[[files]]\nsource = \"files/a.txt\"\n[[files]]\nsource = \"files/b.txt\"\n"),
-        makeStub(), {});
+    const BuiltInstaller built =
+        buildInstaller(project("[product]\nname = \"Damage\"\n[archive]\ncompression = \"none\"\n"
+                               "[[files]]\nsource = \"files/a.txt\"\n[[files]]\nsource = \"files/b.txt\"\n"),
+                       makeStub(), {});
     ASSERT_EQ(open(built.image), 0);
     ASSERT_TRUE(settings_.has(ProductFlag::StrongChecksums));
     const size_t sectionAt = section();
@@ -293,12 +294,13 @@ TEST_F(PayloadReaderTest, DamageIsFoundBeforeInstallingWithItsCode) {
          0, kCodeChunkChecksum},
         {"archive length", [&](Bytes& b) { put(b, header(28), length + 16); }, kCodeArchiveChecksum, 0},
         {"a file size", [&](Bytes& b) { put(b, header(36), 6001); }, kCodeArchiveChecksum, 0},
-        {"section data end before the archive's end", [&](Bytes& b) { put(b, header(20), static_cast<int32_t>(getU32(b, header(20))) - 8); },
+        {"section data end before the archive's end",
+         [&](Bytes& b) { put(b, header(20), static_cast<int32_t>(getU32(b, header(20))) - 8); },
          kCodeBadSectionDataEnd, 0},
         {"section data end beyond the section", [&](Bytes& b) { put(b, header(20), 0x100000); },
          kCodeBadSectionDataEnd, 0},
-        {"script length beyond the section", [&](Bytes& b) { put(b, header(8), 0x1000000); }, kCodeBadScriptLength,
-         0},
+        {"script length beyond the section", [&](Bytes& b) { put(b, header(8), 0x1000000); },
+         kCodeBadScriptLength, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -334,14 +336,19 @@ TEST(ArchiveWalkTest, FileSizesBeyondWhatTheChunksHoldAreDamage) {
     }
     for (ArchiveCompression compression : {ArchiveCompression::None, ArchiveCompression::Best}) {
         const ArchiveLayout layout = layOutArchive(entries, compression, 1024);
-        const ChunkFormat format{compression == ArchiveCompression::None ? ChunkCoding::Stored : ChunkCoding::Compressed,
-                                 ChunkChecksums::Verify, StrongChecksum::Crc32c};
-        for (const auto& [sizes, code] : std::vector<std::pair<std::vector<int32_t>, int>>{
-                 {{3000, 0}, 0}, {{2999, 1}, 0}, {{3000, 1}, kCodeBadFileSize}, {{kMaxFileSize, 0}, kCodeBadFileSize}}) {
+        const ChunkFormat format{
+            compression == ArchiveCompression::None ? ChunkCoding::Stored : ChunkCoding::Compressed,
+            ChunkChecksums::Verify, StrongChecksum::Crc32c};
+        for (const auto& [sizes, code] :
+             std::vector<std::pair<std::vector<int32_t>, int>>{{{3000, 0}, 0},
+                                                               {{2999, 1}, 0},
+                                                               {{3000, 1}, kCodeBadFileSize},
+                                                               {{kMaxFileSize, 0}, kCodeBadFileSize}}) {
             ArchiveInMemory source(ByteView{layout.data.data(), layout.data.size()});
             ArchiveWalk walk;
             // The names are one letter long, the shortest there is: the bound is exact here.
-            EXPECT_EQ(walkArchive(source, format, layout.checksum, sizes, walk), code) << sizes[0] << " " << sizes[1];
+            EXPECT_EQ(walkArchive(source, format, layout.checksum, sizes, walk), code)
+                << sizes[0] << " " << sizes[1];
             EXPECT_EQ(walk.decodedBytes, layout.entryBytes);
         }
     }
