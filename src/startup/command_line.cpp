@@ -105,7 +105,7 @@ CommandLineResult parseCommandLine(const String& tail) {
 String usageText(const char* message, const char* programFileName) {
     return String::formatted(
         "%s\r\n\r\nUsage:\r\n%s [/a] [/b1:\"commands\"] [/b2:\"commands\"] [/b3:\"commands\"] [/d:\"dir\"] "
-        "[/n:\"name\"] [/u:\"name\"] [/r:\"program\"] [/e]\r\n\r\n"
+        "[/n:\"name\"] [/u:\"name\"] [/r:\"program\"]\r\n\r\n"
         "/a                  \tAutomatic mode.\r\n"
         "/d:\"dir\"        \tOverride installation directory.\r\n"
         "/b1:\"commands\"\tAdd commands to the end of the Pre-Installation Batch.\r\n"
@@ -113,9 +113,7 @@ String usageText(const char* message, const char* programFileName) {
         "/b3:\"commands\"\tAdd commands to the end of the Installation-Exit Batch.\r\n"
         "/n:\"name\"\tOverride product name.\r\n"
         "/u:\"name\"\tUninstall product by name.\r\n"
-        "/r:\"program\"\tRun the specified program after a successful installation.\r\n"
-        "/e                  \tExit with 0 (success), 3010 (restart needed), 1602 (cancelled) or 1603 "
-        "(failed).",
+        "/r:\"program\"\tRun the specified program after a successful installation.",
         message, programFileName);
 }
 

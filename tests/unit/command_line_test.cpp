@@ -89,18 +89,16 @@ TEST(ParseCommandLine, OnlyTheFirstNineteenAtomsCount) {
 }
 
 TEST(UsageText, IsExact) {
-    EXPECT_EQ(
-        usageText("Product name required", "setup.exe"),
-        "Product name required\r\n\r\nUsage:\r\nsetup.exe [/a] [/b1:\"commands\"] [/b2:\"commands\"] "
-        "[/b3:\"commands\"] [/d:\"dir\"] [/n:\"name\"] [/u:\"name\"] [/r:\"program\"] [/e]\r\n\r\n"
-        "/a                  \tAutomatic mode.\r\n/d:\"dir\"        \tOverride installation directory.\r\n"
-        "/b1:\"commands\"\tAdd commands to the end of the Pre-Installation Batch.\r\n"
-        "/b2:\"commands\"\tAdd commands to the end of the Post-Installation Batch.\r\n"
-        "/b3:\"commands\"\tAdd commands to the end of the Installation-Exit Batch.\r\n"
-        "/n:\"name\"\tOverride product name.\r\n/u:\"name\"\tUninstall product by name.\r\n"
-        "/r:\"program\"\tRun the specified program after a successful installation.\r\n"
-        "/e                  \tExit with 0 (success), 3010 (restart needed), 1602 (cancelled) or 1603 "
-        "(failed).");
+    // The text stays the program's own: /e is documented in the README, not here.
+    EXPECT_EQ(usageText("Product name required", "setup.exe"),
+              "Product name required\r\n\r\nUsage:\r\nsetup.exe [/a] [/b1:\"commands\"] [/b2:\"commands\"] "
+              "[/b3:\"commands\"] [/d:\"dir\"] [/n:\"name\"] [/u:\"name\"] [/r:\"program\"]\r\n\r\n"
+              "/a                  \tAutomatic mode.\r\n/d:\"dir\"        \tOverride installation directory.\r\n"
+              "/b1:\"commands\"\tAdd commands to the end of the Pre-Installation Batch.\r\n"
+              "/b2:\"commands\"\tAdd commands to the end of the Post-Installation Batch.\r\n"
+              "/b3:\"commands\"\tAdd commands to the end of the Installation-Exit Batch.\r\n"
+              "/n:\"name\"\tOverride product name.\r\n/u:\"name\"\tUninstall product by name.\r\n"
+              "/r:\"program\"\tRun the specified program after a successful installation.");
 }
 
 TEST(ExitCodes, TheProgramsOwnByDefaultTheDeploymentCodesWithE) {
