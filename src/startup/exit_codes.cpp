@@ -23,6 +23,10 @@ int exitCodeFor(ExitCodes codes, RunKind kind, RunOutcome outcome) {
     return outcome == RunOutcome::Cancelled ? 1 : 0;
 }
 
+int fatalExitCode(ExitCodes codes) {
+    return codes == ExitCodes::Detailed ? kExitFailed : 1;
+}
+
 RunOutcome finishedOutcome(bool errorsLogged, bool restartNeeded) {
     if (errorsLogged) return RunOutcome::Failed;
     return restartNeeded ? RunOutcome::RestartNeeded : RunOutcome::Succeeded;

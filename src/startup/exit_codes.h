@@ -25,6 +25,9 @@ constexpr int kExitCancelled = 1602;
 constexpr int kExitFailed = 1603;
 
 int exitCodeFor(ExitCodes codes, RunKind kind, RunOutcome outcome);
+// The code of the fatal-error path (a damaged installer, a bad command line, ...): 1 for
+// installations and uninstallations alike, 1603 with /e.
+int fatalExitCode(ExitCodes codes);
 
 // The outcome of a run that got to its end: failed with errors in its log, else a restart when one
 // is needed, else success.

@@ -95,8 +95,7 @@ void InstallerMain(void* instance, const char* commandLineTail) {
     if (!parsed.ok) showUsage(parsed.usageMessage.c_str());
     session.options = parsed.options;
     // From here on every way out knows its outcome and the exit code /e asks for.
-    setFatalExit(exitCodeFor(session.options.exitCodes, session.kind(), RunOutcome::Failed),
-                 &recordFatalResult);
+    setFatalExit(fatalExitCode(session.options.exitCodes), &recordFatalResult);
     session.beforeExit = &recordRunResult;
     ui::Automation::instance().setEndRun(&endRunFromAutomation, &session);
 

@@ -125,6 +125,9 @@ TEST(ExitCodes, TheProgramsOwnByDefaultTheDeploymentCodesWithE) {
         EXPECT_EQ(exitCodeFor(ExitCodes::Classic, c.kind, c.outcome), c.classic) << outcomeName(c.outcome);
         EXPECT_EQ(exitCodeFor(ExitCodes::Detailed, c.kind, c.outcome), c.detailed) << outcomeName(c.outcome);
     }
+    // The fatal path (a bad command line, a damaged installer) ends with 1 also for an uninstaller.
+    EXPECT_EQ(fatalExitCode(ExitCodes::Classic), 1);
+    EXPECT_EQ(fatalExitCode(ExitCodes::Detailed), 1603);
     EXPECT_EQ(finishedOutcome(false, false), O::Succeeded);
     EXPECT_EQ(finishedOutcome(false, true), O::RestartNeeded);
     EXPECT_EQ(finishedOutcome(true, true), O::Failed);  // errors decide over the restart
