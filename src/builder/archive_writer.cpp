@@ -8,6 +8,7 @@
 #include "builder/build_error.h"
 #include "codec/block_encoder.h"
 #include "core/checksum.h"
+#include "core/crc32c.h"
 
 namespace halvorn::builder {
 
@@ -18,7 +19,7 @@ ArchiveLayout layOutArchive(const std::vector<ArchiveEntry>& entries, ArchiveCom
     std::vector<size_t> prefixes;  // where each entry's length prefix starts in the stream
     for (const ArchiveEntry& e : entries) {
         prefixes.push_back(stream.size());
-        writeArchiveEntry(stream, e);
+        writeArchiveEntry(stream, e, StrongChecksum::Crc32c);
         if (!stream.ok())
             throw BuildError(std::string(e.name.c_str()) + ": the entry cannot be written (code " +
                              std::to_string(stream.failure()) + ")");
@@ -62,13 +63,15 @@ ArchiveLayout layOutArchive(const std::vector<ArchiveEntry>& entries, ArchiveCom
     for (std::thread& t : pool) t.join();
 
     ByteWriter out;
+    constexpr int32_t kHeaderSize = chunkHeaderSize(StrongChecksum::Crc32c);
     int64_t left = 0;
-    for (const auto& s : stored) left += kChunkHeaderSize + static_cast<int64_t>(s.size());
+    for (const auto& s : stored) left += kHeaderSize + static_cast<int64_t>(s.size());
     for (auto& s : stored) {
         ArchiveChunkHeader header{static_cast<int32_t>(s.size()),
-                                  BlockChecksum(s.data(), static_cast<int32_t>(s.size()))};
-        left -= kChunkHeaderSize;
-        fields(out, header, left);
+                                  BlockChecksum(s.data(), static_cast<int32_t>(s.size())),
+                                  crc32c(s.data(), s.size())};
+        left -= kHeaderSize;
+        fields(out, header, left, StrongChecksum::Crc32c);
         out.raw(s.data(), s.size());
         left -= static_cast<int64_t>(s.size());
     }

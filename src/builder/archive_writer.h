@@ -25,8 +25,9 @@ struct ArchiveLayout {
     int64_t entryBytes = 0;  // the entry stream before compression
 };
 
-// Entries must carry their data and data checksum. Chunks are compressed in parallel; the result
-// does not depend on the number of threads.
+// Entries must carry their data and both data checksums; chunks and entries are written with
+// their CRC-32C (option bit 39, which the builder always sets). Chunks are compressed in parallel;
+// the result does not depend on the number of threads.
 ArchiveLayout layOutArchive(const std::vector<ArchiveEntry>& entries, ArchiveCompression compression,
                             int32_t chunkSize);
 

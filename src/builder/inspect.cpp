@@ -14,18 +14,21 @@
 #include "format/payload_reader.h"
 #include "format/script_records.h"
 #include "format/script_settings.h"
+#include "format/strong_checksums.h"
 
 namespace halvorn::builder {
 namespace {
 
 constexpr const char* kNoInstallationData = "There is no installation data present.";
 
-// The volume files by name, each named in the listing as the archive takes it. Inspect does not
-// ask again: the first missing or wrong volume ends the listing with what the installer would
-// ask for.
+// The volume files by name, each named in the listing as the archive first takes it. Inspect does
+// not ask again: the first missing or wrong volume ends the listing with what the installer would
+// ask for. The archive is read twice (checked whole, then its entries); the second time is quiet.
 class ListedVolumes final : public halvorn::VolumeSource {
 public:
     ListedVolumes(const VolumeFiles& files, Printer& p) : files_(files), p_(p) {}
+
+    void quiet() { quiet_ = true; }
 
     bool open(const VolumeRequest& request, int64_t& size, int32_t& identifier) override {
         name_ = request.fileName.std();
@@ -33,16 +36,21 @@ public:
         if (!volume_) return false;
         size = static_cast<int64_t>(volume_->size());
         identifier = static_cast<int32_t>(getU32(*volume_, 0));
+        position_ = 4;
+        const int64_t held = size - 4;
+        const int64_t taken = std::min(held, request.missing);
+        if (!quiet_ && held > 0 && identifier == request.expectedId)
+            p_.line(name_, "identifier " + std::to_string(identifier) + ", " + std::to_string(taken) +
+                               " archive bytes" +
+                               (held > taken ? ", " + std::to_string(held - taken) +
+                                                   " bytes after the archive's end (not read)"
+                                             : ""));
         return true;
     }
     bool read(uint8_t* target, size_t n) override {
-        std::memcpy(target, volume_->data() + 4, n);
-        const size_t held = volume_->size() - 4;
-        p_.line(name_,
-                "identifier " + std::to_string(static_cast<int32_t>(getU32(*volume_, 0))) + ", " +
-                    std::to_string(n) + " archive bytes" +
-                    (held > n ? ", " + std::to_string(held - n) + " bytes after the archive's end (not read)"
-                              : ""));
+        if (position_ + n > volume_->size()) return false;
+        std::memcpy(target, volume_->data() + position_, n);
+        position_ += n;
         return true;
     }
     bool retry(const VolumeRequest& request, VolumeProblem problem) override {
@@ -62,6 +70,8 @@ private:
     Printer& p_;
     std::optional<std::vector<uint8_t>> volume_;
     std::string name_;
+    size_t position_ = 0;
+    bool quiet_ = false;
 };
 
 // The section as the loader maps it: its raw bytes, zero-filled up to its virtual size. A damaged
@@ -75,27 +85,37 @@ std::vector<uint8_t> mappedSection(const std::vector<uint8_t>& file, const PeSec
     return mapped;
 }
 
-int inspectArchive(Printer& p, const PayloadReader& payload, const ScriptSettings& s) {
+// The whole archive checked as the stub checks it before installing, then its entries.
+int inspectArchive(Printer& p, const PayloadReader& payload, const ScriptSettings& s,
+                   std::optional<ListedVolumes>& volumes) {
     const PayloadHeader& h = payload.header();
-    uint32_t checksum = 0;
-    const int code = payload.verifyArchive(&checksum);
-    p.line("ArchiveChecksum", hex(h.archiveChecksum) +
-                                  (code == 0 ? " (matches)" : " (the archive gives " + hex(checksum) + ")"));
+    VolumeSource* source = volumes ? &*volumes : nullptr;
+    ArchiveWalk walk;
+    const int code = payload.checkArchive(s, source, &walk);
+    // A missing or wrong volume file is a question of the installer, not damage.
+    if (code == kVolumeRefused || code == kArchiveUnreadable) return 1;
+    p.line("ArchiveChecksum",
+           hex(h.archiveChecksum) + (walk.checksum == h.archiveChecksum
+                                         ? " (matches)"
+                                         : " (the archive gives " + hex(walk.checksum) + ")"));
+    const bool strong = s.has(ProductFlag::StrongChecksums);
+    p.line("Chunks", std::to_string(walk.chunks) +
+                         (s.has(ProductFlag::CompressedArchive) ? " compressed" : " stored") +
+                         (strong ? ", CRC-32C of chunks and entries tested" : "") + ", " +
+                         std::to_string(walk.decodedBytes) + " bytes decoded");
     if (code != 0) return code;
 
     p.heading("Files (" + std::to_string(h.fileCount) + ")");
-    ArchiveEntries entries = payload.entries(s);
+    if (volumes) volumes->quiet();
+    ArchiveEntries entries = payload.entries(s, source);
     while (!entries.done()) {
         const int32_t index = entries.index();
         ArchiveEntry e;
         ByteView data;
-        if (const int damage = entries.next(e, data)) return damage;
+        if (const int damage = entries.next(e, data)) return damage < 0 ? 1 : damage;
         printEntry(p, index, e, data);
     }
-    if (const int damage = entries.finish()) return damage;
-    p.line("Chunks", std::to_string(entries.chunkCount()) +
-                         (s.has(ProductFlag::CompressedArchive) ? " compressed" : " stored"));
-    return 0;
+    return entries.finish();
 }
 
 // The archive: what the installer holds, the volume files it continues in, then its entries.
@@ -105,8 +125,6 @@ int inspectVolumesAndArchive(Printer& p, PayloadReader& payload, const ScriptSet
     const int64_t available = payload.archiveBytesInInstaller(s);
     std::optional<ListedVolumes> volumes;
     if (available < h.archiveLength) {
-        if (s.archiveFromFile == 0 && h.sectionDataEnd > static_cast<int64_t>(payload.mappedSection().size))
-            return kCodeArchiveChecksum;  // the header promises more than the section holds
         p.heading("Volumes");
         p.line("In the installer",
                std::to_string(available) + " of " + std::to_string(h.archiveLength) + " archive bytes");
@@ -117,10 +135,30 @@ int inspectVolumesAndArchive(Printer& p, PayloadReader& payload, const ScriptSet
         }
         volumes.emplace(volumeFiles, p);
     }
-    const int code = payload.loadArchive(s, volumes ? &*volumes : nullptr);
-    if (code == kVolumeRefused) return 1;
-    if (code != 0) return code;
-    return inspectArchive(p, payload, s);
+    return inspectArchive(p, payload, s, volumes);
+}
+
+// With option bit 39, the strong checksums of the header and the script.
+int inspectStrongChecksums(Printer& p, const PayloadReader& payload, const ScriptSettings& s,
+                           size_t reservedAt) {
+    if (!s.has(ProductFlag::StrongChecksums)) {
+        p.line("Strong checksums", "none (StrongChecksums is off)");
+        return 0;
+    }
+    const StrongChecksumRecord record = readStrongRecord(s.reserved);
+    const PayloadHeader& h = payload.header();
+    const std::vector<uint8_t>& script = payload.script();
+    const uint32_t header = headerStrongChecksum(h);
+    const uint32_t own = scriptStrongChecksum(script.data(), script.size(), reservedAt);
+    p.line("Header CRC-32C",
+           hex(record.headerCrc) +
+               (header == record.headerCrc ? " (matches)" : " (the header gives " + hex(header) + ")"));
+    p.line("Script CRC-32C",
+           hex(record.scriptCrc) +
+               (own == record.scriptCrc ? " (matches)" : " (the script gives " + hex(own) + ")"));
+    p.line("Archive layout",
+           (record.layout & kLayoutSplit) != 0 ? "continues in volume files" : "wholly in the installer");
+    return payload.checkScript(s, reservedAt);
 }
 
 int inspect(const std::vector<uint8_t>& file, Printer& p, const VolumeFiles& volumeFiles) {
@@ -173,8 +211,9 @@ int inspect(const std::vector<uint8_t>& file, Printer& p, const VolumeFiles& vol
     if (!recordsRead) return scriptReader.failure();
 
     const uint32_t stub = stubChecksum(file.data(), section.rawOffset);
-    code = payload.checkStub(file.data(), section.rawOffset, settings);
     p.heading("Checksums");
+    if ((code = inspectStrongChecksums(p, payload, settings, scriptReader.reservedAt())) != 0) return code;
+    code = payload.checkStub(file.data(), section.rawOffset, settings);
     p.line("StubChecksum",
            hex(h.stubChecksum) + (stub == h.stubChecksum
                                       ? " (matches)"

@@ -13,7 +13,9 @@
 #include "builder/version_resource.h"
 #include "codec/block_encoder.h"
 #include "core/checksum.h"
+#include "core/crc32c.h"
 #include "format/payload_reader.h"
+#include "format/strong_checksums.h"
 
 namespace halvorn::builder {
 namespace fs = std::filesystem;
@@ -153,6 +155,7 @@ BuiltInstaller buildInstaller(const Project& projectIn, std::vector<uint8_t> stu
             throw BuildError(f.where + ": \"" + f.source.string() + "\" is larger than 1 GB");
         e.data = String(reinterpret_cast<const char*>(data.data()), static_cast<int32_t>(data.size()));
         e.dataChecksum = BlockChecksum(e.data.data(), e.data.length());
+        e.dataCrc = crc32c(e.data.data(), static_cast<size_t>(e.data.length()));
         if (!f.stampGiven) e.stamp = stampOfFile(f.source, options.sourceDateEpoch);
         if (!f.textGiven && e.kind >= static_cast<int32_t>(DestinationKind::SystemFile)) {
             if (auto v = peFileVersion(data)) e.text = String(std::string_view(*v));
@@ -161,10 +164,31 @@ BuiltInstaller buildInstaller(const Project& projectIn, std::vector<uint8_t> stu
     }
 
     fillDefaults(project, entries);
+    // Every installer carries the strong checksums; the stub and inspect test them.
+    project.settings.productFlags |= flagBit(ProductFlag::StrongChecksums);
     ScriptRecords records = project.records;
     records.languages = makeLanguageTable(project.languages);
 
-    // The script, through the one field list of format/.
+    // The archive first: the script's strong checksums describe it.
+    out.chunkSize = project.chunkSize > 0 ? project.chunkSize : kDefaultChunkSize;
+    ArchiveLayout archive = layOutArchive(entries, project.compression, out.chunkSize);
+    out.chunkCount = archive.chunkCount;
+    out.archivePlainSize = archive.entryBytes;
+
+    PayloadHeader& h = out.header;
+    h.fileCount = static_cast<int32_t>(entries.size());
+    h.fileSizes = archive.fileSizes;
+    h.archiveLength = static_cast<int32_t>(archive.data.size());
+    h.archiveChecksum = archive.checksum;
+    const int64_t volumeSize = options.volumeSize.value_or(project.volumeSize);
+    if (volumeSize < 0) throw BuildError("the volume size must be above 0");
+    StrongChecksumRecord strong;
+    strong.headerCrc = headerStrongChecksum(h);
+    if (volumeSize > 0 && h.archiveLength > volumeSize) strong.layout |= kLayoutSplit;
+    project.settings.reserved = strongRecordBytes(strong);
+
+    // The script, through the one field list of format/; its own CRC counts the reserved bytes
+    // that hold it as zeros.
     ScriptWriter script;
     writeSettings(script, project.settings);
     if (!script.ok())
@@ -174,28 +198,20 @@ BuiltInstaller buildInstaller(const Project& projectIn, std::vector<uint8_t> stu
     if (!script.ok())
         throw BuildError(project.file.string() + ": " +
                          codeMessage("the record lists", script.failure()).c_str());
+    const size_t reservedAt = script.reservedAt();
     std::vector<uint8_t> scriptBytes = script.take();
+    strong.scriptCrc = scriptStrongChecksum(scriptBytes.data(), scriptBytes.size(), reservedAt);
+    const ReservedBytes reserved = strongRecordBytes(strong);
+    std::copy(reserved.begin(), reserved.end(),
+              scriptBytes.begin() + static_cast<std::ptrdiff_t>(reservedAt));
     out.scriptPlainSize = static_cast<int64_t>(scriptBytes.size());
     const uint32_t scriptKey = BlockChecksum(scriptBytes.data(), static_cast<int32_t>(scriptBytes.size()));
     const CompressionLevel scriptLevel =
         project.compression == ArchiveCompression::Fast ? CompressionLevel::Fast : CompressionLevel::Best;
     std::vector<uint8_t> scriptBlock = CompressBlock(scriptBytes.data(), scriptBytes.size(), scriptLevel);
     ScrambleScript(scriptBlock, scriptKey);
-
-    out.chunkSize = project.chunkSize > 0 ? project.chunkSize : kDefaultChunkSize;
-    ArchiveLayout archive = layOutArchive(entries, project.compression, out.chunkSize);
-    out.chunkCount = archive.chunkCount;
-    out.archivePlainSize = archive.entryBytes;
-
-    PayloadHeader& h = out.header;
     h.scriptLength = static_cast<int32_t>(scriptBlock.size());
     h.scriptKey = scriptKey;
-    h.fileCount = static_cast<int32_t>(entries.size());
-    h.fileSizes = archive.fileSizes;
-    h.archiveLength = static_cast<int32_t>(archive.data.size());
-    h.archiveChecksum = archive.checksum;
-    const int64_t volumeSize = options.volumeSize.value_or(project.volumeSize);
-    if (volumeSize < 0) throw BuildError("the volume size must be above 0");
     const int64_t embedded =
         embeddedArchivePart(archiveOffset(h), h.archiveLength, volumeSize,
                             project.settings.archiveFromFile != 0, setupSectionPadding(stub));

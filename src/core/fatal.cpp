@@ -16,12 +16,19 @@ void stderrDisplay(const char* text, const char* caption) {
 }
 
 FatalDisplay g_display = &stderrDisplay;
+FatalNotice g_notice = nullptr;
+int g_exitCode = 1;
 std::atomic<bool> g_shown{false};
 const char* g_productName = "Halvorn Setup";
 
 }  // namespace
 
 void setFatalDisplay(FatalDisplay display) { g_display = display ? display : &stderrDisplay; }
+
+void setFatalExit(int exitCode, FatalNotice notice) {
+    g_exitCode = exitCode;
+    g_notice = notice;
+}
 
 void setEngineProductName(const char* name) { g_productName = name ? name : ""; }
 const char* engineProductName() { return g_productName; }
@@ -35,8 +42,9 @@ void fatalText(const char* text) {
         char caption[512];
         std::snprintf(caption, sizeof caption, "FATAL ERROR - %s", g_productName);
         g_display(text ? text : "", caption);
+        if (g_notice) g_notice(text ? text : "", g_exitCode);
     }
-    std::exit(1);
+    std::exit(g_exitCode);
 }
 
 void fatal(const char* fmt, ...) {

@@ -1,4 +1,5 @@
-// The fatal-error path: one message box at most, then the process ends with exit code 1.
+// The fatal-error path: one message box at most, then the process ends with exit code 1 (or the
+// code the entry chose for failures, see setFatalExit).
 #pragma once
 
 namespace halvorn {
@@ -10,6 +11,10 @@ using FatalDisplay = void (*)(const char* text, const char* caption);
 [[noreturn]] void fatalText(const char* text);
 [[noreturn]] void internalError(const char* sourceFile, int line);
 void setFatalDisplay(FatalDisplay display);
+// Told the fatal text and the exit code right before the process ends (the automation's result).
+using FatalNotice = void (*)(const char* text, int exitCode);
+// The exit code of the fatal path (1 unless set) and who is told about it; set once by the entry.
+void setFatalExit(int exitCode, FatalNotice notice);
 
 // The engine's identity as messages and the crash report show it.
 void setEngineProductName(const char* name);

@@ -1,13 +1,18 @@
 // The archive data of the payload: a sequence of chunks, whose decoded bytes are a sequence of
 // length-prefixed entries, one per product file.
 //
-//   ArchiveChunk   i32 storedSize n (1 .. bytes left after these 8), u32 BlockChecksum of the n
-//                  stored bytes, then n bytes: a compressed block when option bit 5 is set,
-//                  else the plain bytes
+//   ArchiveChunk   i32 storedSize n (1 .. bytes left after the chunk header), u32 BlockChecksum
+//                  of the n stored bytes, with option bit 39 (StrongChecksums) a u32 CRC-32C of
+//                  them, then n bytes: a compressed block when option bit 5 is set, else the
+//                  plain bytes
 //   entry frame    i32 L, then L bytes holding one ArchiveEntry; an entry may continue into the
 //                  next chunk, but its 4-byte prefix always lies wholly inside one chunk
-//   ArchiveEntry   the fields of `fields(io, ArchiveEntry&, dataLength)` below; the data length
-//                  is not in the entry but in the payload header's FileSizes
+//   ArchiveEntry   the fields of `fields(io, ArchiveEntry&, dataLength, strong)` below; the data
+//                  length is not in the entry but in the payload header's FileSizes; with option
+//                  bit 39 the entry ends with the CRC-32C of its data
+//
+// The additive BlockChecksum does not see two blocks that changed places, nor a +1 and a -1 on two
+// bytes; the CRC-32C does. Installers made before option bit 39 existed lack it and are still read.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +40,9 @@ enum ArchiveCode : int {
     kCodeFileChecksum = 100,
     kCodeBadDestinationKind = 110,
 };
+
+// Whether chunks and entries carry a CRC-32C beside their additive checksum (option bit 39).
+enum class StrongChecksum { None, Crc32c };
 
 enum class DestinationKind : int32_t {
     InstallDirFile = 0,
@@ -140,6 +148,7 @@ struct ArchiveEntry {
     int32_t attributes = kAttributesUnchanged;  // FileAttribute bits, set after writing
     String data;                                // FileSizes[i] bytes
     uint32_t dataChecksum = 0;                  // BlockChecksum of the data
+    uint32_t dataCrc = 0;                       // CRC-32C of the data, with option bit 39 only
     FileStamp stamp;
     String text;  // version (kinds 6 to 9), font name (kind 4) or shortcut name
     String icon;  // only with a shortcut flag
@@ -155,7 +164,7 @@ struct ArchiveEntry {
 
 // The entry's fields in stream order; `dataLength` is the entry's FileSizes value.
 template <class IO>
-void fields(IO& io, ArchiveEntry& e, int32_t dataLength) {
+void fields(IO& io, ArchiveEntry& e, int32_t dataLength, StrongChecksum strong = StrongChecksum::None) {
     io.text(e.name);
     if (!io.check(!e.name.empty(), kCodeEmptyEntryName)) return;
     io.i32(e.kind);
@@ -172,27 +181,40 @@ void fields(IO& io, ArchiveEntry& e, int32_t dataLength) {
     io.text(e.arguments);
     io.text(e.target);
     io.text(e.workingDir);
+    if (strong == StrongChecksum::Crc32c) io.u32(e.dataCrc);
 }
 
 // Reads one entry from the bytes of its frame (the L bytes after the length prefix) and tests
-// its data checksum (code 100); false with the reader's code on failure.
-bool readArchiveEntry(ByteReader& reader, ArchiveEntry& entry, int32_t dataLength);
-// Appends the entry's frame (length prefix and fields) to `writer`; the data checksum must be set.
-void writeArchiveEntry(ByteWriter& writer, const ArchiveEntry& entry);
+// its data checksums (code 100); false with the reader's code on failure.
+bool readArchiveEntry(ByteReader& reader, ArchiveEntry& entry, int32_t dataLength,
+                      StrongChecksum strong = StrongChecksum::None);
+// Appends the entry's frame (length prefix and fields) to `writer`; the data checksums must be set.
+void writeArchiveEntry(ByteWriter& writer, const ArchiveEntry& entry,
+                       StrongChecksum strong = StrongChecksum::None);
 
-constexpr int32_t kChunkHeaderSize = 8;
+// The fewest decoded bytes an entry of `dataLength` bytes takes: its prefix, a one-letter name,
+// empty texts and the fixed fields around its data. The file sizes of the header cannot claim more
+// than the chunks hold.
+int64_t minimumEntryBytes(int32_t dataLength, StrongChecksum strong);
+
 constexpr int32_t kEntryPrefixSize = 4;
 
 struct ArchiveChunkHeader {
     int32_t storedSize = 0;
     uint32_t checksum = 0;
+    uint32_t crc = 0;  // with option bit 39 only
 };
+
+constexpr int32_t chunkHeaderSize(StrongChecksum strong) {
+    return strong == StrongChecksum::Crc32c ? 12 : 8;
+}
 
 // The chunk header, checked against the archive bytes left after it (codes 61 and 63).
 template <class IO>
-void fields(IO& io, ArchiveChunkHeader& c, int64_t bytesLeftAfterHeader) {
+void fields(IO& io, ArchiveChunkHeader& c, int64_t bytesLeftAfterHeader, StrongChecksum strong) {
     io.i32(c.storedSize);
     io.u32(c.checksum);
+    if (strong == StrongChecksum::Crc32c) io.u32(c.crc);
     if (!io.check(c.storedSize > 0, kCodeBadChunkLength)) return;
     io.check(c.storedSize <= bytesLeftAfterHeader, kCodeChunkTooLong);
 }

@@ -1,11 +1,13 @@
-// The walk over the chunks, the chunk queue and the in-place entry reader.
+// The walk over the chunks, the chunk queue, the in-place entry reader and the whole-archive check.
 #include "format/archive_reader.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "codec/block_decoder.h"
+#include "codec/block_format.h"
 #include "core/checksum.h"
+#include "core/crc32c.h"
 #include "core/fatal.h"
 
 namespace halvorn {
@@ -165,42 +167,53 @@ bool ChunkQueue::empty() const {
     return true;
 }
 
-int readArchiveEntryInPlace(const ByteView& frame, int32_t dataLength, ArchiveEntry& entry, ByteView& data) {
+int readArchiveEntryInPlace(const ByteView& frame, int32_t dataLength, StrongChecksum strong,
+                            ArchiveEntry& entry, ByteView& data) {
     InPlaceEntryReader reader(frame.data, frame.size);
-    fields(reader, entry, dataLength);
+    fields(reader, entry, dataLength, strong);
     if (reader.failure() != 0) return reader.failure();
     data = reader.view();
     if (data.size != static_cast<size_t>(dataLength < 0 ? 0 : dataLength) ||
         BlockChecksum(data.data, static_cast<int32_t>(data.size)) != entry.dataChecksum)
         return kCodeFileChecksum;
+    if (strong == StrongChecksum::Crc32c && crc32c(data.data, data.size) != entry.dataCrc)
+        return kCodeFileChecksum;
     return 0;
 }
 
-ArchiveEntries::ArchiveEntries(ByteView archive, const std::vector<int32_t>& fileSizes, ChunkCoding coding,
-                               ChunkChecksums checksums)
-    : archive_(archive), fileSizes_(&fileSizes), coding_(coding), checksums_(checksums) {}
+ArchiveEntries::ArchiveEntries(std::unique_ptr<ArchiveSource> source, const std::vector<int32_t>& fileSizes,
+                               ChunkFormat format)
+    : source_(std::move(source)), fileSizes_(&fileSizes), format_(format) {}
 
 int ArchiveEntries::queueNextChunk() {
     if (onChunk_) onChunk_();
-    const auto left = static_cast<int64_t>(archive_.size - position_);
-    ByteReader reader(archive_.data + position_,
-                      static_cast<size_t>(std::min<int64_t>(left, kChunkHeaderSize)));
+    const int64_t left = source_->left();
+    const int32_t headerSize = chunkHeaderSize(format_.strong);
+    ByteView head;
+    if (const int code =
+            source_->read(static_cast<size_t>(std::min<int64_t>(left, headerSize)), header_, head))
+        return code;
+    ByteReader reader(head.data, head.size);
     ArchiveChunkHeader chunk;
-    fields(reader, chunk, left - kChunkHeaderSize);
+    fields(reader, chunk, left - headerSize, format_.strong);
     if (!reader.ok()) return reader.failure();
-    position_ += kChunkHeaderSize;
-    const uint8_t* stored = archive_.data + position_;
-    if (checksums_ == ChunkChecksums::Verify && BlockChecksum(stored, chunk.storedSize) != chunk.checksum)
+    std::vector<uint8_t> buffer;
+    ByteView stored;
+    if (const int code = source_->read(static_cast<size_t>(chunk.storedSize), buffer, stored)) return code;
+    if (format_.checksums == ChunkChecksums::Verify &&
+        BlockChecksum(stored.data, chunk.storedSize) != chunk.checksum)
         return kCodeChunkChecksum;
-    if (coding_ == ChunkCoding::Compressed) {
+    if (format_.strong == StrongChecksum::Crc32c && crc32c(stored.data, stored.size) != chunk.crc)
+        return kCodeChunkChecksum;
+    if (format_.coding == ChunkCoding::Compressed) {
         std::vector<uint8_t> decoded;
-        if (!DecompressBlock(stored, static_cast<size_t>(chunk.storedSize), decoded))
-            return kCodeChunkDoesNotDecompress;
+        if (!DecompressBlock(stored.data, stored.size, decoded)) return kCodeChunkDoesNotDecompress;
         queue_.push(std::move(decoded));
+    } else if (source_->keepsBytes()) {
+        queue_.pushView(stored.data, stored.size);
     } else {
-        queue_.pushView(stored, static_cast<size_t>(chunk.storedSize));
+        queue_.push(std::move(buffer));
     }
-    position_ += static_cast<size_t>(chunk.storedSize);
     ++chunks_;
     return 0;
 }
@@ -211,13 +224,106 @@ int ArchiveEntries::next(ArchiveEntry& entry, ByteView& data) {
     while (!queue_.take(frame))
         if (const int code = queueNextChunk()) return code;
     const int32_t dataLength = (*fileSizes_)[static_cast<size_t>(index_++)];
-    if (const int code = readArchiveEntryInPlace(frame, dataLength, entry, data)) return code;
+    if (const int code = readArchiveEntryInPlace(frame, dataLength, format_.strong, entry, data)) return code;
     return destinationKindValid(entry.kind) ? 0 : kCodeBadDestinationKind;
 }
 
 int ArchiveEntries::finish() const {
-    if (position_ != archive_.size) return kCodeArchiveLeftOver;
+    if (source_ && source_->left() != 0) return kCodeArchiveLeftOver;
     return queue_.empty() ? 0 : kCodeEntryBytesLeftOver;
+}
+
+namespace {
+
+// The walk reads at most this much at a time, whatever a chunk header claims.
+constexpr size_t kWalkPiece = size_t{1} << 20;
+
+// Reads `n` bytes of the source in pieces, each given to `take`.
+template <class Take>
+int readPieces(ArchiveSource& source, int64_t n, std::vector<uint8_t>& buffer, Take take) {
+    while (n > 0) {
+        ByteView piece;
+        if (const int code =
+                source.read(static_cast<size_t>(std::min<int64_t>(n, kWalkPiece)), buffer, piece))
+            return code;
+        take(piece);
+        n -= static_cast<int64_t>(piece.size);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int walkArchive(ArchiveSource& source, ChunkFormat format, uint32_t archiveChecksum,
+                const std::vector<int32_t>& fileSizes, ArchiveWalk& out) {
+    out = ArchiveWalk{};
+    BlockChecksumStream archiveSum;
+    std::vector<uint8_t> buffer;
+    const int32_t headerSize = chunkHeaderSize(format.strong);
+    int chunkCode = 0;
+    while (source.left() > 0) {
+        if (chunkCode != 0) {
+            // A chunk header is damaged: the next chunk cannot be found; the rest only counts for
+            // the archive checksum.
+            if (const int code = readPieces(source, source.left(), buffer,
+                                            [&](const ByteView& p) { archiveSum.add(p.data, p.size); }))
+                return out.code = code;
+            break;
+        }
+        const int64_t left = source.left();
+        ByteView head;
+        if (const int code =
+                source.read(static_cast<size_t>(std::min<int64_t>(left, headerSize)), buffer, head))
+            return out.code = code;
+        archiveSum.add(head.data, head.size);
+        ByteReader reader(head.data, head.size);
+        ArchiveChunkHeader chunk;
+        fields(reader, chunk, left - headerSize, format.strong);
+        if (!reader.ok()) {
+            chunkCode = reader.failure();
+            continue;
+        }
+        BlockChecksumStream chunkSum;
+        uint32_t crc = 0;
+        uint8_t block[block::kHeaderSize] = {};
+        size_t blockBytes = 0;
+        if (const int code = readPieces(source, chunk.storedSize, buffer, [&](const ByteView& p) {
+                archiveSum.add(p.data, p.size);
+                chunkSum.add(p.data, p.size);
+                if (format.strong == StrongChecksum::Crc32c) crc = crc32c(p.data, p.size, crc);
+                for (size_t i = 0; i < p.size && blockBytes < sizeof block; ++i)
+                    block[blockBytes++] = p.data[i];
+            }))
+            return out.code = code;
+        if ((format.checksums == ChunkChecksums::Verify && chunkSum.value() != chunk.checksum) ||
+            (format.strong == StrongChecksum::Crc32c && crc != chunk.crc)) {
+            chunkCode = kCodeChunkChecksum;
+            continue;
+        }
+        if (format.coding == ChunkCoding::Compressed) {
+            ByteReader blockHeader(block, blockBytes);
+            uint32_t magic = 0;
+            int32_t decoded = -1;
+            blockHeader.u32(magic);
+            blockHeader.i32(decoded);
+            if (blockBytes < sizeof block || magic != block::kMagic || decoded < 0) {
+                chunkCode = kCodeChunkDoesNotDecompress;
+                continue;
+            }
+            out.decodedBytes += decoded;
+        } else {
+            out.decodedBytes += chunk.storedSize;
+        }
+        ++out.chunks;
+    }
+    out.checksum = archiveSum.value();
+    if (out.checksum != archiveChecksum) return out.code = kCodeArchiveChecksum;
+    if (chunkCode != 0) return out.code = chunkCode;
+    const int64_t shortest = minimumEntryBytes(0, format.strong);
+    int64_t needed = 0;
+    for (int32_t size : fileSizes) needed += shortest + std::max(size, 0);
+    if (needed > out.decodedBytes) return out.code = kCodeBadFileSize;
+    return 0;
 }
 
 }  // namespace halvorn

@@ -1,23 +1,20 @@
 // Reading the archive's entries: the walk over the chunks, the queue of decoded chunks from which
-// length-prefixed entries are taken, and the reading of an entry that leaves its data where it lies.
+// length-prefixed entries are taken, the reading of an entry that leaves its data where it lies,
+// and the check of a whole archive before anything is installed from it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "format/archive.h"
+#include "format/archive_source.h"
 
 namespace halvorn {
-
-// Bytes held by someone else.
-struct ByteView {
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-};
 
 // The decoded chunks in order, from which length-prefixed entries are taken. An entry is taken
 // only when its 4-byte prefix lies wholly in the current segment and all its bytes are queued;
@@ -57,26 +54,32 @@ private:
 };
 
 // Reads an entry from the bytes of its frame like readArchiveEntry, but leaves `entry.data` empty
-// and points `data` into the frame. Checks the data checksum (code 100; data shorter than its
+// and points `data` into the frame. Checks the data checksums (code 100; data shorter than its
 // length counts as a mismatch). Returns 0 or the damaged-installer code.
-int readArchiveEntryInPlace(const ByteView& frame, int32_t dataLength, ArchiveEntry& entry, ByteView& data);
+int readArchiveEntryInPlace(const ByteView& frame, int32_t dataLength, StrongChecksum strong,
+                            ArchiveEntry& entry, ByteView& data);
 
-// How the chunks are stored (option bit 5) and whether their checksums are tested before they are
-// decoded (option bit 32).
+// How the chunks are stored (option bit 5), whether their additive checksums are tested before
+// they are decoded (option bit 32), and whether chunks and entries carry a CRC-32C, which is
+// always tested (option bit 39).
 enum class ChunkCoding { Stored, Compressed };
 enum class ChunkChecksums { Skip, Verify };
+struct ChunkFormat {
+    ChunkCoding coding = ChunkCoding::Stored;
+    ChunkChecksums checksums = ChunkChecksums::Skip;
+    StrongChecksum strong = StrongChecksum::None;
+};
 
-// The entries of an assembled archive in order, each chunk decoded when the next entry needs it.
-// Stored chunks are not copied: their entries are read where they lie in the archive bytes, which
-// must stay in place while entries are taken.
+// The entries of an archive in order, each chunk read and decoded when the next entry needs it.
+// Stored chunks of an archive in memory are not copied: their entries are read where they lie.
 class ArchiveEntries {
 public:
     ArchiveEntries() = default;
     // `fileSizes` (the header's FileSizes, one per entry) must outlive the walk.
-    ArchiveEntries(ByteView archive, const std::vector<int32_t>& fileSizes, ChunkCoding coding,
-                   ChunkChecksums checksums);
+    ArchiveEntries(std::unique_ptr<ArchiveSource> source, const std::vector<int32_t>& fileSizes,
+                   ChunkFormat format);
 
-    // Called before each chunk is decoded (the installer shows its unpacking status then).
+    // Called before each chunk is read (the installer shows its unpacking status then).
     void setChunkHandler(std::function<void()> handler) { onChunk_ = std::move(handler); }
 
     // Entries not taken yet; `next` may only be called while there are some.
@@ -85,8 +88,9 @@ public:
     int32_t count() const { return fileSizes_ ? static_cast<int32_t>(fileSizes_->size()) : 0; }
 
     // The next entry without its data, which `data` points to (valid until the next call). Returns
-    // 0, or the code of the damage: a chunk header (61, 63), its checksum (62), a chunk that does
-    // not decompress (60), the entry's fields (70 to 72, 100), its destination kind (110).
+    // 0, or the code of the damage: a chunk header (61, 63), its checksums (62), a chunk that does
+    // not decompress (60), the entry's fields (70 to 72, 100), its destination kind (110); or what
+    // reading the source gave (50, kArchiveUnreadable, kVolumeRefused).
     int next(ArchiveEntry& entry, ByteView& data);
     // After the last entry: 80 when archive bytes are left over, 83 when decoded bytes are, else 0.
     int finish() const;
@@ -96,15 +100,30 @@ public:
 private:
     int queueNextChunk();
 
-    ByteView archive_;
+    std::unique_ptr<ArchiveSource> source_;
     const std::vector<int32_t>* fileSizes_ = nullptr;
-    ChunkCoding coding_ = ChunkCoding::Stored;
-    ChunkChecksums checksums_ = ChunkChecksums::Skip;
+    ChunkFormat format_;
     std::function<void()> onChunk_;
     ChunkQueue queue_;
-    size_t position_ = 0;  // of the next chunk
+    std::vector<uint8_t> header_;  // the bytes of a chunk header read piece by piece
     int32_t index_ = 0;
     int chunks_ = 0;
 };
+
+// What a walk over the whole archive found.
+struct ArchiveWalk {
+    uint32_t checksum = 0;     // BlockChecksum of every archive byte
+    int32_t chunks = 0;        // chunks whose header was sound
+    int64_t decodedBytes = 0;  // the bytes the chunks decode to, as their headers announce them
+    int code = 0;
+};
+
+// Reads every byte of the archive once, in pieces of bounded size, without decoding: the archive's
+// checksum against `archiveChecksum` (55); each chunk's header (61, 63), checksums (62) and, for a
+// compressed chunk, its block header (60); the decoded bytes against what the entries of
+// `fileSizes` need at least (28). The archive checksum goes first, as when the whole archive was
+// checked before its chunks; a source that cannot be read ends the walk with its result.
+int walkArchive(ArchiveSource& source, ChunkFormat format, uint32_t archiveChecksum,
+                const std::vector<int32_t>& fileSizes, ArchiveWalk& out);
 
 }  // namespace halvorn

@@ -186,6 +186,8 @@ const char* stringIdName(StringId id) {
             return "StartMenuCaption";
         case StringId::InstallButton:
             return "InstallButton";
+        case StringId::NotEnoughSpaceAutomatic:
+            return "NotEnoughSpaceAutomatic";
     }
     return nullptr;
 }

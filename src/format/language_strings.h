@@ -99,10 +99,11 @@ enum class StringId : int {
     StartMenuPrompt = 88,           // Prompt of the start-menu dialog and its folder browser
     StartMenuCaption = 89,          // Caption of the start-menu dialog
     InstallButton = 90,             // Forward button of the last wizard page before installing
+    NotEnoughSpaceAutomatic = 91,   // Not enough disk space in automatic mode: the run ends (as 19)
 };
 
 // The highest id in use.
-constexpr StringId kLastStringId = StringId::InstallButton;
+constexpr StringId kLastStringId = StringId::NotEnoughSpaceAutomatic;
 
 // The enumerator's name ("DamagedInstaller"), or null for a number that is no StringId.
 const char* stringIdName(StringId id);

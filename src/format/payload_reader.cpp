@@ -1,10 +1,11 @@
-// The payload's read sequence: section, header, script, archive and its volumes, entries.
+// The payload's read sequence: section, header, script, the checks of the archive, its entries.
 #include "format/payload_reader.h"
 
 #include <algorithm>
 
 #include "codec/block_decoder.h"
 #include "core/checksum.h"
+#include "format/strong_checksums.h"
 
 namespace halvorn {
 namespace {
@@ -14,8 +15,12 @@ constexpr int64_t kMaxReadOffset = 0x7FFFFFFF;
 
 }  // namespace
 
-String volumeFileName(const String& baseName, int number) {
-    return String::formatted("%s%d.VOV", baseName.c_str(), number);
+ChunkFormat chunkFormat(const ScriptSettings& settings) {
+    ChunkFormat f;
+    f.coding = settings.has(ProductFlag::CompressedArchive) ? ChunkCoding::Compressed : ChunkCoding::Stored;
+    f.checksums = settings.has(ProductFlag::VerifyChecksums) ? ChunkChecksums::Verify : ChunkChecksums::Skip;
+    f.strong = settings.has(ProductFlag::StrongChecksums) ? StrongChecksum::Crc32c : StrongChecksum::None;
+    return f;
 }
 
 int PayloadReader::findSection(const InstallerFile& file) {
@@ -34,7 +39,14 @@ int PayloadReader::readHeader(ByteView mappedSection) {
     ByteReader reader(mapped_.data, mapped_.size);
     readPayloadHeader(reader, header_);
     scriptOffset_ = reader.position();
-    return reader.failure();
+    if (const int code = reader.failure()) return code;
+    // Lengths the section cannot hold would only show later, as a script that does not decode or
+    // as volume files asked for that the installer never had.
+    const auto sectionSize = static_cast<int64_t>(mapped_.size);
+    if (archiveOffset(header_) > sectionSize) return kCodeBadScriptLength;
+    if (header_.sectionDataEnd < archiveOffset(header_) || header_.sectionDataEnd > sectionSize)
+        return kCodeBadSectionDataEnd;
+    return 0;
 }
 
 int PayloadReader::decodeScript() {
@@ -53,6 +65,18 @@ ScriptReader PayloadReader::scriptReader() const {
     return reader;
 }
 
+int PayloadReader::checkScript(const ScriptSettings& settings, size_t reservedAt) const {
+    if (!settings.has(ProductFlag::StrongChecksums)) return 0;
+    const StrongChecksumRecord record = readStrongRecord(settings.reserved);
+    if (headerStrongChecksum(header_) != record.headerCrc) return kCodeArchiveChecksum;
+    if (scriptStrongChecksum(script_.data(), script_.size(), reservedAt) != record.scriptCrc)
+        return kCodeScriptChecksum;
+    if ((record.layout & kLayoutSplit) == 0 &&
+        header_.sectionDataEnd != archiveOffset(header_) + header_.archiveLength)
+        return kCodeBadSectionDataEnd;
+    return 0;
+}
+
 int64_t PayloadReader::archiveBytesInInstaller(const ScriptSettings& settings) const {
     const int64_t start = archiveOffset(header_);
     const int64_t end = settings.archiveFromFile != 0
@@ -61,83 +85,43 @@ int64_t PayloadReader::archiveBytesInInstaller(const ScriptSettings& settings) c
     return std::clamp<int64_t>(end - start, 0, header_.archiveLength);
 }
 
-int PayloadReader::loadArchive(const ScriptSettings& settings, VolumeSource* volumes) {
-    const int64_t length = header_.archiveLength;
+bool PayloadReader::archiveInInstaller(const ScriptSettings& settings) const {
+    return archiveBytesInInstaller(settings) == header_.archiveLength;
+}
+
+std::unique_ptr<ArchiveSource> PayloadReader::openArchive(const ScriptSettings& settings,
+                                                          VolumeSource* volumes) const {
     const int64_t start = archiveOffset(header_);
     const int64_t available = archiveBytesInInstaller(settings);
-    archiveBuffer_.clear();
+    InstallerPart part;
+    part.length = available;
     if (settings.archiveFromFile == 0) {
         const uint8_t* inSection =
             mapped_.data + std::min<int64_t>(start, static_cast<int64_t>(mapped_.size));
-        if (available == length) {
-            // The usual case: the archive is read where the loader mapped it, never copied.
-            archive_ = ByteView{inSection, static_cast<size_t>(length)};
-            return 0;
-        }
-        archiveBuffer_.reserve(static_cast<size_t>(length));
-        archiveBuffer_.assign(inSection, inSection + available);
-        archiveBuffer_.resize(static_cast<size_t>(length));
+        // The usual case: the archive is read where the loader mapped it, never copied.
+        if (available == header_.archiveLength)
+            return std::make_unique<ArchiveInMemory>(ByteView{inSection, static_cast<size_t>(available)});
+        part.mapped = ByteView{inSection, static_cast<size_t>(available)};
     } else {
-        const int64_t fileOffset = section_.rawOffset + start;
-        archiveBuffer_.resize(static_cast<size_t>(length));
-        if (available > 0 && (fileOffset > kMaxReadOffset ||
-                              !file_.readAt(static_cast<uint32_t>(fileOffset), archiveBuffer_.data(),
-                                            static_cast<uint32_t>(available))))
-            return kArchiveUnreadable;
+        part.file = &file_;
+        part.fileOffset = section_.rawOffset + start;
     }
-    archive_ = ByteView{archiveBuffer_.data(), archiveBuffer_.size()};
-    if (available == length) return 0;
-    if (volumes == nullptr) return kVolumeRefused;
-    return loadVolumes(settings, *volumes, available);
+    return std::make_unique<ArchiveInPieces>(
+        header_.archiveLength, part, VolumeNaming{settings.volumeBaseName, settings.firstVolumeId}, volumes);
 }
 
-int PayloadReader::loadVolumes(const ScriptSettings& settings, VolumeSource& volumes, int64_t loaded) {
-    const int64_t length = header_.archiveLength;
-    VolumeRequest request;
-    request.expectedId = settings.firstVolumeId;
-    for (request.number = 2; loaded < length; ++request.number, ++request.expectedId) {
-        volumes.loading(loaded, length);
-        request.fileName = volumeFileName(settings.volumeBaseName, request.number);
-        request.attempts = 0;
-        int64_t size = 0;
-        for (;;) {
-            int32_t identifier = 0;
-            VolumeProblem problem = VolumeProblem::Missing;
-            if (!volumes.open(request, size, identifier)) {
-                ++request.attempts;
-            } else if (size <= 4 || identifier != request.expectedId) {
-                problem = VolumeProblem::WrongFile;
-                request.attempts = 2;
-            } else {
-                break;
-            }
-            if (!volumes.retry(request, problem)) return kVolumeRefused;
-        }
-        // What a volume holds beyond the missing bytes is not read.
-        const int64_t count = std::min(size - 4, length - loaded);
-        if (!volumes.read(archiveBuffer_.data() + loaded, static_cast<size_t>(count)))
-            return kCodeVolumeUnreadable;
-        loaded += count;
-    }
-    return 0;
+int PayloadReader::checkArchive(const ScriptSettings& settings, VolumeSource* volumes,
+                                ArchiveWalk* walk) const {
+    const std::unique_ptr<ArchiveSource> source = openArchive(settings, volumes);
+    ArchiveWalk found;
+    const int code =
+        walkArchive(*source, chunkFormat(settings), header_.archiveChecksum, header_.fileSizes, found);
+    if (walk) *walk = found;
+    return code;
 }
 
-int PayloadReader::verifyArchive(uint32_t* computed) const {
-    const uint32_t checksum = BlockChecksum(archive_.data, static_cast<int32_t>(archive_.size));
-    if (computed) *computed = checksum;
-    return checksum == header_.archiveChecksum ? 0 : kCodeArchiveChecksum;
-}
-
-ArchiveEntries PayloadReader::entries(const ScriptSettings& settings) const {
-    return ArchiveEntries(
-        archive_, header_.fileSizes,
-        settings.has(ProductFlag::CompressedArchive) ? ChunkCoding::Compressed : ChunkCoding::Stored,
-        settings.has(ProductFlag::VerifyChecksums) ? ChunkChecksums::Verify : ChunkChecksums::Skip);
-}
-
-void PayloadReader::releaseArchive() {
-    archive_ = ByteView{};
-    std::vector<uint8_t>().swap(archiveBuffer_);
+ArchiveEntries PayloadReader::entries(const ScriptSettings& settings, VolumeSource* volumes) const {
+    return ArchiveEntries(openArchive(settings, volumes), header_.fileSizes, chunkFormat(settings));
 }
 
 int PayloadReader::checkStub(const uint8_t* stub, size_t length, const ScriptSettings& settings) const {

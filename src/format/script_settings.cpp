@@ -48,6 +48,7 @@ constexpr FlagName kFlagNames[] = {
     {ProductFlag::CompareVersions, "CompareVersions"},
     {ProductFlag::NoNetworkInstallDir, "NoNetworkInstallDir"},
     {ProductFlag::UninstallerShortcutInDataFolder, "UninstallerShortcutInDataFolder"},
+    {ProductFlag::StrongChecksums, "StrongChecksums"},
     {ProductFlag::FullScreenBackground, "FullScreenBackground"},
     {ProductFlag::AskRestartWhenAutomatic, "AskRestartWhenAutomatic"},
     {ProductFlag::FixedTitle, "FixedTitle"},

@@ -55,6 +55,9 @@ enum class ProductFlag : int {
     CompareVersions = 36,
     NoNetworkInstallDir = 37,
     UninstallerShortcutInDataFolder = 38,
+    // Chunks, entries, the header and the script carry CRC-32C checksums as well (bit 39 was unused
+    // before, so no earlier installer sets it; the builder always does).
+    StrongChecksums = 39,
     FullScreenBackground = 40,
     AskRestartWhenAutomatic = 41,
     FixedTitle = 42,
@@ -181,7 +184,7 @@ struct ScriptSettings {
     String uninstallBatch2;
     String upgradeBatch;
     String reinstallBatch;
-    std::array<uint8_t, 20> reserved{};  // 39
+    std::array<uint8_t, 20> reserved{};  // 39: the strong checksums with option bit 39
     uint32_t excludedSystems = 0;        // 40
     uint8_t archiveFromFile = 0;         // 41
     uint8_t adminRequirement = 0;        // 42
@@ -300,6 +303,7 @@ void fields(IO& io, ScriptSettings& s) {
     io.text("UninstallBatch2", s.uninstallBatch2);
     io.text("UpgradeBatch", s.upgradeBatch);
     io.text("ReinstallBatch", s.reinstallBatch);
+    io.step(ScriptStep::Reserved);
     io.raw("Reserved", s.reserved.data(), s.reserved.size());
     io.u32("ExcludedSystems", s.excludedSystems);
     io.u8("ArchiveFromFile", s.archiveFromFile);

@@ -24,6 +24,7 @@ enum class ScriptStep {
     DefaultInstallDir,  // after item 15
     UninstallSubdir,    // after item 21
     UninstallName,      // after item 24
+    Reserved,           // before item 39, the reserved bytes that hold the strong checksums
     LanguageTable,      // after item 65, before the end marker
 };
 
@@ -41,6 +42,7 @@ public:
     bool readBytes(String& target, int32_t n) { return bytes(target, n); }
 
     void step(ScriptStep s) {
+        if (s == ScriptStep::Reserved) reservedAt_ = position();
         if (ok() && onStep_) onStep_(s);
     }
     void setStepHandler(StepHandler handler) { onStep_ = std::move(handler); }
@@ -56,9 +58,12 @@ public:
     // 23); negative when unknown (only a negative offset is refused then).
     int64_t fileLength() const { return fileLength_; }
     void setFileLength(int64_t length) { fileLength_ = length; }
+    // Where the reserved bytes of the settings (item 39) lie in the script, once read.
+    size_t reservedAt() const { return reservedAt_; }
 
 private:
     StepHandler onStep_;
+    size_t reservedAt_ = 0;
     uint32_t expectedKey_ = 0;
     bool haveKey_ = false;
     int64_t fileLength_ = -1;
@@ -66,9 +71,15 @@ private:
 
 class ScriptWriter : public ByteWriter {
 public:
-    void step(ScriptStep) {}
+    void step(ScriptStep s) {
+        if (s == ScriptStep::Reserved) reservedAt_ = size();
+    }
+    size_t reservedAt() const { return reservedAt_; }
     void checkScriptKey() {}
     int64_t fileLength() const { return -1; }
+
+private:
+    size_t reservedAt_ = 0;
 };
 
 }  // namespace halvorn

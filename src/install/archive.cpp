@@ -24,16 +24,20 @@ namespace halvorn {
 namespace {
 
 constexpr uint32_t kOpenVolume = File::OpenExisting | File::NoWrite | File::ShareRead;  // 0x111
+constexpr const char* kArchiveUnreadableText = "Error code 2: failed to read archive data";
 
 int32_t littleEndian32(const uint8_t* p) {
     return static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
 }
 
 // The volume files beside the installer; a missing or wrong one is asked for until it is there
-// or the user cancels the installation.
+// or the user cancels the installation. While the archive is checked the progress shows how much
+// of it was read; in the file phase, which reads the volumes again, the entries' progress stays.
+enum class VolumeProgress { Shown, Hidden };
 class InstallerVolumes : public VolumeSource {
 public:
-    explicit InstallerVolumes(Session& session) : session_(session), folder_(programFolder()) {}
+    InstallerVolumes(Session& session, VolumeProgress progress)
+        : session_(session), folder_(programFolder()), progress_(progress) {}
 
     bool open(const VolumeRequest& request, int64_t& size, int32_t& identifier) override {
         file_.close();
@@ -61,14 +65,30 @@ public:
         return true;
     }
     void loading(int64_t loaded, int64_t length) override {
-        setProgress(session_, volumeProgress(loaded, length));
+        if (progress_ == VolumeProgress::Shown) setProgress(session_, volumeProgress(loaded, length));
     }
 
 private:
     Session& session_;
     const String folder_;
+    const VolumeProgress progress_;
     File file_;
 };
+
+// What a run created goes again when the file phase meets a damaged installer: the new files, then
+// the folders it made, deepest first and each only when empty. Files it replaced cannot come back.
+void removeCreated(InstallRun& run) {
+    for (auto file = run.createdFiles.rbegin(); file != run.createdFiles.rend(); ++file)
+        deleteFile(*file, DeleteNow);
+    for (auto folder = run.createdFolders.rbegin(); folder != run.createdFolders.rend(); ++folder)
+        removeFolder(*folder);
+}
+
+[[noreturn]] void damagedInFilePhase(InstallRun& run, int code) {
+    removeCreated(run);
+    if (code == kArchiveUnreadable) fatalText(kArchiveUnreadableText);
+    ReportCorruptInstaller(run.session, code);
+}
 
 // Files of these kinds are listed for the uninstaller one by one.
 bool isListedKind(int32_t kind) {
@@ -91,15 +111,19 @@ void loadArchive(InstallRun& run) {
     const ScriptSettings& settings = run.settings();
     setStatus(session, StringId::InstallingStatus);
     setProgress(session, 2);
-    InstallerVolumes volumes(session);
-    const int loaded = session.payload.loadArchive(settings, &volumes);
-    if (loaded == kArchiveUnreadable) fatalText("Error code 2: failed to read archive data");
-    if (loaded != 0) ReportCorruptInstaller(session, loaded);
+    // An archive the installer holds whole was checked before the first question; one that goes
+    // on in volume files is checked now, once they are all there, before anything is written.
+    if (!session.payload.archiveInInstaller(settings)) {
+        InstallerVolumes volumes(session, VolumeProgress::Shown);
+        const int code = session.payload.checkArchive(settings, &volumes);
+        if (code == kArchiveUnreadable) fatalText(kArchiveUnreadableText);
+        if (code == kVolumeRefused) ExitInstaller(session, RunOutcome::Cancelled);
+        if (code != 0) ReportCorruptInstaller(session, code);
+    }
 
     waitForStep(session, settings.minimumStepTime);
     setStatus(session, StringId::CheckingStatus);
     setProgress(session, 21);
-    if (const int code = session.payload.verifyArchive()) ReportCorruptInstaller(session, code);
     waitForStep(session, settings.minimumStepTime);
     setStatus(session, StringId::InstallingCaption);
     setProgress(session, 25);
@@ -107,9 +131,10 @@ void loadArchive(InstallRun& run) {
 
 void prepareFolders(InstallRun& run) {
     const ScriptSettings& settings = run.settings();
-    if (!settings.uninstallSubdir.empty()) createFolder(join(run.installDir(), settings.uninstallSubdir));
+    if (!settings.uninstallSubdir.empty())
+        createFolder(join(run.installDir(), settings.uninstallSubdir), run.createdFolders);
     if (!settings.sharedPath.empty()) {
-        createFolder(settings.sharedPath);
+        createFolder(settings.sharedPath, run.createdFolders);
         if (run.has(ProductFlag::OpenSharedDirRights))
             grantFolderRights(settings.sharedPath, settings.productFlags, run.operationLog);
     }
@@ -120,7 +145,8 @@ void extractFiles(InstallRun& run) {
     Session& session = run.session;
     const ScriptSettings& settings = run.settings();
     const String installDir = run.installDir();
-    ArchiveEntries entries = session.payload.entries(settings);
+    InstallerVolumes volumes(session, VolumeProgress::Hidden);
+    ArchiveEntries entries = session.payload.entries(settings, &volumes);
     entries.setChunkHandler([&session] { setStatus(session, StringId::UnpackingStatus); });
 
     run.uninstallFiles.clear();
@@ -138,11 +164,11 @@ void extractFiles(InstallRun& run) {
         setProgress(session, entryProgress(entries.index(), entries.count()));
         ArchiveEntry entry;
         ByteView data;
-        if (const int code = entries.next(entry, data)) ReportCorruptInstaller(session, code);
+        if (const int code = entries.next(entry, data)) damagedInFilePhase(run, code);
         EntryDestination dest;
         if (const int code = entryDestination(
                 entry, folders, [&session](String& text) { ExpandVariables(session, text); }, dest))
-            ReportCorruptInstaller(session, code);
+            damagedInFilePhase(run, code);
 
         String step = fileNamePart(entry.name);
         step.append(" >>> ").append(dest.path);
@@ -184,7 +210,7 @@ void extractFiles(InstallRun& run) {
             const String folder = directoryPart(dest.path);
             if (folder.compareNoCase(installDir.c_str()) != 0) {
                 // Files of one folder usually follow each other: the folder is made once.
-                if (folder != lastFolder && !createFolder(folder)) {
+                if (folder != lastFolder && !createFolder(folder, run.createdFolders)) {
                     reportFailure(run, StringId::CannotCreateFolder, folder);
                     run.errorLog.appendFormat("Not installed: %s\r\n\r\n", dest.path.c_str());
                     continue;
@@ -212,11 +238,10 @@ void extractFiles(InstallRun& run) {
         String lowered = dest.path;
         run.installedFiles.set(lowered.toLower(), true);
     }
-    if (const int code = entries.finish()) ReportCorruptInstaller(session, code);
+    if (const int code = entries.finish()) damagedInFilePhase(run, code);
     setProgress(session, 91);
     removePendingOperations(run.installedFiles, &run.operationLog);
     setProgress(session, 92);
-    session.payload.releaseArchive();
 }
 
 }  // namespace halvorn

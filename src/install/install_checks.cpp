@@ -34,7 +34,7 @@ void decideReinstall(InstallRun& run) {
          compareVersions(run.previousVersion.c_str(), s.minimumUpgradeVersion.c_str()) < 0)) {
         run.session.options.automaticMode = false;
         errorBox(run.session, LanguageString(run.session, StringId::VersionTooOld));
-        ExitInstaller(run.session, 1);
+        ExitInstaller(run.session, RunOutcome::Failed);
     }
     if (!run.session.automatic() && !s.has(ProductFlag::NoReinstallQuestion)) {
         StringId sentence = StringId::AlreadyInstalled;
@@ -56,13 +56,13 @@ void decideReinstall(InstallRun& run) {
             .append("\r\n\r\n")
             .append(LanguageString(run.session, StringId::InstallOverQuestion));
         if (!askYesNo(run.session, question, LanguageString(run.session, StringId::ReinstallCaption)))
-            ExitInstaller(run.session, 1);
+            ExitInstaller(run.session, RunOutcome::Cancelled);
         if (s.has(ProductFlag::WarnOldPreviousVersion) && !run.previousVersion.isBlank() &&
             (s.warnBelowVersion.isBlank() ||
              compareVersions(run.previousVersion.c_str(), s.warnBelowVersion.c_str()) < 0)) {
             if (!askOkCancel(run.session, LanguageString(run.session, StringId::OldVersionWarning),
                              LanguageString(run.session, StringId::QuestionCaption)))
-                ExitInstaller(run.session, 1);
+                ExitInstaller(run.session, RunOutcome::Cancelled);
         }
     }
     run.reinstalling = true;
@@ -95,7 +95,7 @@ void closeWindowsBeforeInstalling(InstallRun& run) {
 void chooseLanguage(InstallRun& run) {
     LanguageTable& table = run.records().languages;
     if (table.names.size() > 1 && !run.session.automatic()) {
-        if (!showLanguageDialog(run.session)) ExitInstaller(run.session, 1);
+        if (!showLanguageDialog(run.session)) ExitInstaller(run.session, RunOutcome::Cancelled);
     }
     // The background's title fallback follows the language.
     run.session.background.defaultTitle = LanguageString(run.session, StringId::DefaultTitle);
@@ -108,21 +108,21 @@ void checkSystem(InstallRun& run) {
     if (run.session.script.install64BitRequested && !runsOn64BitWindows()) {
         if (!run.session.automatic())
             errorBox(run.session, LanguageString(run.session, StringId::Needs64BitWindows));
-        ExitInstaller(run.session, 1);
+        ExitInstaller(run.session, RunOutcome::Failed);
     }
     if ((s.excludedSystems & osFamily()) != 0) {
         errorBox(run.session, fillMessage(LanguageString(run.session, StringId::SystemNotSupported),
                                           {platform::osName(OsNameNoServicePack | OsNameShort)}));
-        ExitInstaller(run.session, 1);
+        ExitInstaller(run.session, RunOutcome::Failed);
     }
     if (s.requiresAdministrator() && !isAdministrator(UnknownRights::AssumeAdministrator)) {
         errorBox(run.session, LanguageString(run.session, StringId::AdminRequired));
-        ExitInstaller(run.session, 1);
+        ExitInstaller(run.session, RunOutcome::Failed);
     }
     if (s.recommendsAdministrator() && !isAdministrator(UnknownRights::AssumeAdministrator)) {
         if (!askOkCancel(run.session, LanguageString(run.session, StringId::AdminRecommended),
                          LanguageString(run.session, StringId::QuestionCaption)))
-            ExitInstaller(run.session, 1);
+            ExitInstaller(run.session, RunOutcome::Cancelled);
     }
 }
 
@@ -138,7 +138,7 @@ void checkMasterProduct(InstallRun& run) {
     if (!installed || (wantsLocation && location.empty())) {
         errorBox(run.session,
                  fillMessage(LanguageString(run.session, StringId::MasterProductMissing), {master, master}));
-        ExitInstaller(run.session, 1);
+        ExitInstaller(run.session, RunOutcome::Failed);
     }
 }
 
@@ -167,11 +167,11 @@ void showIntroduction(InstallRun& run) {
     ScriptSettings& s = run.settings();
     if (!run.session.automatic() && !s.has(ProductFlag::NoGreeting)) {
         if (!showGreetingDialog(run.session, LanguageString(run.session, StringId::Greeting)))
-            ExitInstaller(run.session, 1);
+            ExitInstaller(run.session, RunOutcome::Cancelled);
     }
     if (!s.installPassword.empty()) {
         // The page goes forward only with the exact password, so a wrong one leaves Cancel.
-        if (!showPasswordDialog(run.session)) ExitInstaller(run.session, 1);
+        if (!showPasswordDialog(run.session)) ExitInstaller(run.session, RunOutcome::Cancelled);
     }
     if (run.session.automatic()) return;
     struct Pages {
@@ -190,9 +190,25 @@ void showIntroduction(InstallRun& run) {
             if (text.isBlank()) continue;
             String shown = text;
             ReplacePlaceholders(run.session, shown);
-            if (!page.show(run.session, shown, layout)) ExitInstaller(run.session, 1);
+            if (!page.show(run.session, shown, layout)) ExitInstaller(run.session, RunOutcome::Cancelled);
         }
     }
+}
+
+bool enoughSpace(InstallRun& run, String& shortage, StringId message) {
+    String& dir = run.session.installDir();
+    const char letter = driveLetter(dir);
+    run.requiredSpace = requiredSpace(run.session, letter);
+    run.requiredSpaceKnown = true;
+    if (letter == 0) return true;
+    const int64_t free = freeSpace(dir);
+    if (free > static_cast<int64_t>(run.requiredSpace)) return true;
+    String text = LanguageString(run.session, message);
+    // A language table of the project's own may lack the automatic mode's text.
+    if (text.empty()) text = LanguageString(run.session, StringId::NotEnoughSpace);
+    shortage = fillMessage(text, {String::fromSize(static_cast<int64_t>(run.requiredSpace)),
+                                  String(&letter, 1), String::fromSize(free)});
+    return false;
 }
 
 // One pass of the directory checks (phase 12, case 3); true when the directory is accepted.
@@ -233,18 +249,10 @@ bool acceptDirectory(InstallRun& run) {
         errorBox(run.session, badPath);
         return false;
     }
-    run.requiredSpace = requiredSpace(run.session, letter);
-    run.requiredSpaceKnown = true;
-    if (letter != 0) {
-        const int64_t free = freeSpace(dir);
-        if (free <= static_cast<int64_t>(run.requiredSpace)) {
-            const String text = fillMessage(LanguageString(run.session, StringId::NotEnoughSpace),
-                                            {String::fromSize(static_cast<int64_t>(run.requiredSpace)),
-                                             String(&letter, 1), String::fromSize(free)});
-            if (!askYesNo(run.session, text, LanguageString(run.session, StringId::QuestionCaption)))
-                return false;
-        }
-    }
+    String shortage;
+    if (!enoughSpace(run, shortage, StringId::NotEnoughSpace) &&
+        !askYesNo(run.session, shortage, LanguageString(run.session, StringId::QuestionCaption)))
+        return false;
     bool exists = false;
     {
         // The test can be slow on a network path.
@@ -259,7 +267,7 @@ bool acceptDirectory(InstallRun& run) {
                       LanguageString(run.session, StringId::DirectoryCaption)))
             return false;
     }
-    if (!exists && !createFolder(dir)) {
+    if (!exists && !createFolder(dir, run.createdFolders)) {
         const uint32_t error = platform::lastError();
         String text = LanguageString(run.session, StringId::CannotCreateFolder);
         text.append("\r\n").append(dir).append("\r\n\r\n").append(platform::systemErrorText(error));
@@ -287,12 +295,12 @@ void chooseInstallDirectory(InstallRun& run) {
         if (dir.empty()) {
             errorBoxFormat(run.session, "Failed to obtain installation directory from \"%s\"",
                            s.defaultInstallDir.c_str());
-            ExitInstaller(run.session, 1);
+            ExitInstaller(run.session, RunOutcome::Failed);
         }
         if (!folderExists(dir)) {
             errorBoxFormat(run.session, "Installation directory \"%s\" obtained from \"%s\" does not exist.",
                            dir.c_str(), s.defaultInstallDir.c_str());
-            ExitInstaller(run.session, 1);
+            ExitInstaller(run.session, RunOutcome::Failed);
         }
         return;
     }
@@ -303,11 +311,18 @@ void chooseInstallDirectory(InstallRun& run) {
     if (dir.empty()) dir = s.defaultInstallDir;
     if (!run.session.automatic() && s.has(ProductFlag::AskInstallDir)) {
         for (;;) {
-            if (!showDirectoryDialog(run.session)) ExitInstaller(run.session, 1);
+            if (!showDirectoryDialog(run.session)) ExitInstaller(run.session, RunOutcome::Cancelled);
             if (acceptDirectory(run)) break;
         }
     } else {
-        createFolder(dir);
+        createFolder(dir, run.createdFolders);
+        // Nobody is asked in automatic mode, so a drive without room for the files ends the run
+        // here, before anything is written, rather than in a half-written installation.
+        String shortage;
+        if (run.session.automatic() && !enoughSpace(run, shortage, StringId::NotEnoughSpaceAutomatic)) {
+            errorBox(run.session, shortage);
+            ExitInstaller(run.session, RunOutcome::Failed);
+        }
     }
 }
 

@@ -25,6 +25,9 @@ void checkMasterProduct(InstallRun& run);
 void findPreviousInstallation(InstallRun& run);
 // Phases 9 to 11: greeting, password, licence and readme.
 void showIntroduction(InstallRun& run);
+// The drive of the installation directory against the space the files need (which it records in
+// the run); false with `message` filled in `shortage` when the free space is not above it.
+bool enoughSpace(InstallRun& run, String& shortage, StringId message);
 // One pass of the directory checks (phase 12, case 3); true when the directory is accepted.
 bool acceptDirectory(InstallRun& run);
 // Phase 12: where the product goes.

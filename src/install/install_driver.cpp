@@ -10,6 +10,7 @@
 #include "install/generated_files.h"
 #include "install/install_checks.h"
 #include "install/install_log.h"
+#include "install/install_log_rules.h"
 #include "install/install_run.h"
 #include "install/product_registry.h"
 #include "install/shared_counts.h"
@@ -74,7 +75,7 @@ void actOnSummary(InstallRun& run) {
 }  // namespace
 
 void runInstallation(Session& session) {
-    // 1: payload and script.
+    // 1: payload and script, and what can be checked of the rest before the first question.
     OpenPayload(session);
     {
         ScriptReader reader = session.payload.scriptReader();
@@ -85,6 +86,7 @@ void runInstallation(Session& session) {
                 createBackgroundWindow(session);
         });
         readScriptRecords(session, reader);
+        CheckPayload(session, reader.reservedAt());
     }
     // The run lives until the process ends (this function never returns); the crash hook writes
     // its logs.
@@ -117,7 +119,7 @@ void runInstallation(Session& session) {
     if (run.previousInstallExists && !run.previousStartMenu.empty()) {
         s.productStartMenu = run.previousStartMenu;
     } else if (!session.automatic() && s.has(ProductFlag::AskStartMenuFolder)) {
-        if (!showStartMenuDialog(session)) ExitInstaller(session, 1);
+        if (!showStartMenuDialog(session)) ExitInstaller(session, RunOutcome::Cancelled);
     }
 
     // 15: the data folder and the uninstaller.
@@ -184,12 +186,17 @@ void runInstallation(Session& session) {
     writeInstallLog(run, LogOccasion::RunEnd, run.errorLog);
 
     // 31: restart.
-    if (s.has(ProductFlag::RestartNeeded)) {
-        if (session.automatic() && !s.has(ProductFlag::AskRestartWhenAutomatic))
+    switch (restartDecision(s.has(ProductFlag::RestartNeeded), session.automatic(),
+                            s.has(ProductFlag::AskRestartWhenAutomatic), !run.errorLog.empty())) {
+        case RestartDecision::None:
+            break;
+        case RestartDecision::Now:
             run.restartNow = true;
-        else
+            break;
+        case RestartDecision::Ask:
             run.restartNow = askYesNo(session, LanguageString(session, StringId::RestartQuestion),
                                       LanguageString(session, StringId::QuestionCaption));
+            break;
     }
 
     // 32: the exit batch.
@@ -204,13 +211,15 @@ void runInstallation(Session& session) {
         revertFsRedirection(script.redirectionCookie);
 
     // 35-36: restart, or the program named with /r:.
+    const RunOutcome outcome = finishedOutcome(!run.errorLog.empty(), s.has(ProductFlag::RestartNeeded));
+    if (!run.errorLog.empty()) session.failureText = firstTextLine(run.errorLog);
     if (run.restartNow) {
         ui::requestShutdown(ShutdownRestart, 0, kInstallationShutdownReason);
-        ExitInstaller(session, 1);
+        ExitInstaller(session, outcome);
     }
     if (run.errorLog.empty() && !launch.empty()) runProcess(launch, RunStartOnly);
     actOnSummary(run);
-    ExitInstaller(session, 1);
+    ExitInstaller(session, outcome);
 }
 
 }  // namespace halvorn

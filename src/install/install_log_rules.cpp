@@ -42,4 +42,11 @@ CompletionNotice completionNotice(ScriptSettings& s, bool automatic) {
     return CompletionNotice::Summary;
 }
 
+RestartDecision restartDecision(bool restartNeeded, bool automatic, bool askWhenAutomatic,
+                                bool errorsLogged) {
+    if (!restartNeeded) return RestartDecision::None;
+    if (!automatic || askWhenAutomatic) return RestartDecision::Ask;
+    return errorsLogged ? RestartDecision::None : RestartDecision::Now;
+}
+
 }  // namespace halvorn

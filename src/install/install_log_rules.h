@@ -38,4 +38,11 @@ enum class CompletionNotice { None, Message, Summary };
 // there will be no log to view.
 CompletionNotice completionNotice(ScriptSettings& s, bool automatic);
 
+// Whether the run restarts the computer at its end. A restart is only ever needed when option
+// bit 14 is set; in automatic mode it happens without asking unless option bit 41 asks for a
+// question, but never after a run whose error log is not empty: a failed run must not restart a
+// machine nobody watches.
+enum class RestartDecision { None, Now, Ask };
+RestartDecision restartDecision(bool restartNeeded, bool automatic, bool askWhenAutomatic, bool errorsLogged);
+
 }  // namespace halvorn

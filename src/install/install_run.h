@@ -64,6 +64,12 @@ struct InstallRun {
     HashTable<String, bool> installedFiles;
     bool fontsRegistered = false;
 
+    // What this run made that was not there before: the files (written where none stood) and
+    // the folders (parents first, the installation directory among them). A run that meets a
+    // damaged installer in its file phase removes them again.
+    std::vector<String> createdFiles;
+    std::vector<String> createdFolders;
+
     // The records for the uninstaller (Uninstall.DAT's file list).
     UninstallFileList uninstallFiles;
     // Texts of the association and firewall phases, for Uninstall.DAT.

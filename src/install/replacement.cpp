@@ -3,6 +3,7 @@
 #include "install/replacement.h"
 
 #include "core/path.h"
+#include "install/file_writer.h"
 #include "install/install_log_rules.h"
 #include "install/replacement_rules.h"
 #include "operations/pending_operations.h"
@@ -17,21 +18,11 @@
 namespace halvorn {
 namespace {
 
-// The attribute bits an entry may set: read-only, hidden, system, archive, temporary, offline.
-constexpr uint32_t kEntryAttributeMask = 0x1127;
 constexpr uint32_t kClearedOnRetry = 0x7;  // read-only, hidden and system
 constexpr int kNegativeSizeCode = 5;
 
 FileStamp stampOf(const DateTime& t) {
     return FileStamp{t.year, t.month, t.day, t.hour, t.minute, t.second};
-}
-
-// One system write for the whole file.
-bool writeAll(File& file, const void* data, int32_t size) {
-    if (size == 0) return true;
-    uint32_t done = 0;
-    return platform::writeFile(file.handle(), data, static_cast<uint32_t>(size), done) &&
-           done == static_cast<uint32_t>(size);
 }
 
 // Writes `data` to a new temporary file and returns its path; the system error is left behind
@@ -40,12 +31,27 @@ bool writeTemporaryCopy(const void* data, int32_t size, String& tempPath) {
     File temp;
     if (temp.open(nullptr, File::TempInTempDir) != FileErrorCode::Success) return false;
     tempPath = temp.name();
-    if (writeAll(temp, data, size)) return true;
+    if (size == 0 || temp.write(data, size)) return true;
     const uint32_t error = platform::lastError();
     temp.close();
     deleteFile(tempPath, DeleteNow);
     platform::setLastError(error);
     return false;
+}
+
+WriteFailure failureOf(const WriteOutcome& outcome, const String& path) {
+    switch (outcome.stage) {
+        case WriteStage::Data:
+        case WriteStage::Written:
+            return WriteFailure::DataNotWritten;
+        case WriteStage::Verify:
+            return WriteFailure::VerifyMismatch;
+        case WriteStage::Move:
+            break;
+    }
+    const bool held = outcome.error == platform::ErrorSharingViolation ||
+                      outcome.error == platform::ErrorLockViolation || fileInUse(path);
+    return held ? WriteFailure::DestinationHeld : WriteFailure::DestinationRefused;
 }
 
 }  // namespace
@@ -73,55 +79,36 @@ bool writeInstalledFile(InstallRun& run, const String& path, const void* data, i
                         bool& scheduled) {
     if (size < 0) ReportCorruptInstaller(run.session, kNegativeSizeCode);
     scheduled = false;
-    const bool verify = run.has(ProductFlag::VerifyWrites);
-    bool written = false;
-    uint32_t error = 0;
-    for (int countdown = 2; countdown >= 0 && !written; --countdown) {
-        File file;
-        if (file.open(path, File::CreateAlways) == FileErrorCode::Success && writeAll(file, data, size)) {
-            // The stamp goes on through the handle that wrote the data: the same times as opening
-            // the file again for them, with one open fewer per file.
-            if (stampHasDateAndTime(stamp))
-                platform::setCreationAndWriteTime(
-                    file.handle(), platform::LocalDateTime{stamp.year, stamp.month, stamp.day, stamp.hour,
-                                                           stamp.minute, stamp.second});
-            file.close();
-            if (!verify || fileContentEquals(path, data, size)) {
-                written = true;
-            } else if (countdown == 0) {
-                // The data differ although every write succeeded: there is no system error to show.
-                platform::setLastError(0);
-                sink.append(
-                    failureReport(LanguageString(run.session, StringId::CouldNotWrite), path, String()));
-                return false;
-            }
-            continue;
+    const VerifyWrite verify = run.has(ProductFlag::VerifyWrites) ? VerifyWrite::Yes : VerifyWrite::No;
+    WriteOutcome outcome;
+    for (int countdown = 2; countdown >= 0; --countdown) {
+        outcome = writeFileThroughPartial(path, data, size, stamp, attributes, verify);
+        if (outcome.stage == WriteStage::Written) {
+            if (outcome.created) run.createdFiles.push_back(path);
+            return true;
         }
-        error = platform::lastError();
-        if (countdown == 2 && run.has(ProductFlag::ClearAttributesOnRetry)) {
-            file.close();
+        if (outcome.stage == WriteStage::Verify && countdown == 0) {
+            // The data differ although every write succeeded: there is no system error to show.
+            platform::setLastError(0);
+            sink.append(failureReport(LanguageString(run.session, StringId::CouldNotWrite), path, String()));
+            return false;
+        }
+        if (countdown == 2 && run.has(ProductFlag::ClearAttributesOnRetry))
             clearAttributes(path, kClearedOnRetry);
-        }
-    }
-
-    if (written) {
-        if (attributes != -1)
-            changeAttributes(path, static_cast<uint32_t>(attributes) & kEntryAttributeMask,
-                             kEntryAttributeMask);
-        return true;
     }
 
     String report;
     report.appendFormat("\r\n%s %s\r\n", LanguageString(run.session, StringId::CouldNotWrite).c_str(),
                         path.c_str());
-    bool tryRestart = existedBefore || run.has(ProductFlag::ReplaceNewFilesAtRestart);
+    bool tryRestart = replaceAtRestart(failureOf(outcome, path), existedBefore,
+                                       run.has(ProductFlag::ReplaceNewFilesAtRestart));
     // A path without a drive letter (a network path) has no drive to test: it counts as present.
     const char letter = driveLetter(path);
     if (letter != 0 && !platform::driveExists(path)) {
         report.appendFormat("Drive %c: is not present.\r\n", letter);
         tryRestart = false;
     } else {
-        const String text = platform::systemErrorText(error);
+        const String text = platform::systemErrorText(outcome.error);
         if (!text.empty()) report.append(text).append("\r\n\r\n");
     }
     if (tryRestart) {

@@ -125,4 +125,8 @@ ReplacementOutcome decideReplacementByFacts(const ArchiveEntry& entry, const Exi
     return out;
 }
 
+bool replaceAtRestart(WriteFailure failure, bool existedBefore, bool replaceNewFilesAtRestart) {
+    return failure == WriteFailure::DestinationHeld && (existedBefore || replaceNewFilesAtRestart);
+}
+
 }  // namespace halvorn

@@ -44,4 +44,16 @@ struct ReplacementOutcome {
 
 ReplacementOutcome decideReplacementByFacts(const ArchiveEntry& entry, const ExistingFile& existing);
 
+// Why a file could not be written.
+enum class WriteFailure {
+    DataNotWritten,      // its data could not be written at all (a full disk, no rights, ...)
+    VerifyMismatch,      // what was read back differs (VerifyWrites)
+    DestinationHeld,     // another process holds the file at the destination (sharing or lock)
+    DestinationRefused,  // the destination cannot be replaced for another reason (read-only, ...)
+};
+// Only a file another process holds is left for the next restart to replace, and only one that
+// existed before (or any, with option bit 11): a restart helps no other failure, and a run must
+// not ask for one (or, automatic, restart) for a full disk.
+bool replaceAtRestart(WriteFailure failure, bool existedBefore, bool replaceNewFilesAtRestart);
+
 }  // namespace halvorn

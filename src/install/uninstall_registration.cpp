@@ -92,9 +92,13 @@ void registerUninstall(InstallRun& run) {
     if (!s.has(ProductFlag::UninstallSupport)) return;
 
     bool scheduled = false;
-    writeInstalledFile(run, run.uninstallerPath, run.uninstallerImage.data(),
-                       static_cast<int32_t>(run.uninstallerImage.size()), s.uninstallerStamp, run.errorLog, 0,
-                       true, scheduled);
+    if (!writeInstalledFile(run, run.uninstallerPath, run.uninstallerImage.data(),
+                            static_cast<int32_t>(run.uninstallerImage.size()), s.uninstallerStamp,
+                            run.errorLog, 0, true, scheduled) &&
+        !scheduled)
+        // The product is not listed with an uninstaller that is not there (its failure report is
+        // in the error log); an earlier registration stays as it was.
+        return;
 
     bool failed = false;
     String systemError;

@@ -1,6 +1,8 @@
 // Process-wide services of the Win32 layer.
 #include "platform/process.h"
 
+#include <cstring>
+
 #include <objbase.h>
 #include <windows.h>
 
@@ -114,6 +116,14 @@ bool appendToFile(const char* path, const char* bytes, int32_t count) {
     BOOL ok = WriteFile(h, bytes, static_cast<DWORD>(count), &written, nullptr);
     CloseHandle(h);
     return ok && written == static_cast<DWORD>(count);
+}
+
+bool writeStandardError(const char* text) {
+    HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+    if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const auto length = static_cast<DWORD>(std::strlen(text));
+    return WriteFile(h, text, length, &written, nullptr) && written == length;
 }
 
 }  // namespace halvorn::platform

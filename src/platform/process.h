@@ -36,5 +36,8 @@ bool runAndWait(const char* application, const char* commandLine, uint32_t& exit
 
 // Appends bytes to a file, creating it when missing; for records that must survive a crash.
 bool appendToFile(const char* path, const char* bytes, int32_t count);
+// Writes to the process's standard error stream, where it has one (a GUI program started by a
+// script does); false when it has none.
+bool writeStandardError(const char* text);
 
 }  // namespace halvorn::platform

@@ -17,6 +17,7 @@ enum SystemError : uint32_t {
     ErrorInvalidHandle = 6,
     ErrorNotEnoughMemory = 8,
     ErrorSharingViolation = 32,
+    ErrorLockViolation = 33,
     ErrorFileExists = 80,
     ErrorInvalidParameter = 87,
     ErrorNotImplemented = 120,  // the system lacks the function
@@ -24,6 +25,7 @@ enum SystemError : uint32_t {
     ErrorInvalidName = 123,
     ErrorBadPathName = 161,
     ErrorBusy = 170,
+    ErrorAlreadyExists = 183,
     ErrorMoreData = 234,
     ErrorNoMoreItems = 259,
     ErrorNoToken = 1008,

@@ -70,6 +70,8 @@ CommandLineResult parseCommandLine(const String& tail) {
         String rest = atom.substr(1);
         if (rest.compareNoCase("A") == 0) {
             o.automaticMode = true;
+        } else if (rest.compareNoCase("E") == 0) {
+            o.exitCodes = ExitCodes::Detailed;
         } else if (rest.removePrefixNoCase("D:")) {
             removeSurroundingQuotes(rest);
             o.installDir = rest;

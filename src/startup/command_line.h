@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/string.h"
+#include "startup/exit_codes.h"
 
 namespace halvorn {
 
@@ -14,6 +15,8 @@ struct CommandLineOptions {
     String productName;
     String launchProgram;
     String batchAdditions[3];  // /b1: /b2: /b3: — appended to the pre-, post- and exit batches
+    // /e: the exit codes deployment tools read instead of the program's own.
+    ExitCodes exitCodes = ExitCodes::Classic;
 };
 
 // The outcome of parsing: either options, or the message the usage text starts with.

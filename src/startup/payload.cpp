@@ -75,6 +75,17 @@ void OpenPayload(Session& session) {
     if (const int code = payload.decodeScript()) ReportCorruptInstaller(session, code);
 }
 
+void CheckPayload(Session& session, size_t reservedAt) {
+    const PayloadReader& payload = session.payload;
+    const ScriptSettings& settings = session.settings();
+    if (const int code = payload.checkScript(settings, reservedAt)) ReportCorruptInstaller(session, code);
+    // An archive that goes on in volume files is checked once they are there (the archive phase).
+    if (!payload.archiveInInstaller(settings)) return;
+    const int code = payload.checkArchive(settings, nullptr);
+    if (code == kArchiveUnreadable) fatalText("Error code 2: failed to read archive data");
+    if (code != 0) ReportCorruptInstaller(session, code);
+}
+
 std::vector<uint8_t> BuildUninstallerImage(Session& session) {
     File& file = session.ownFile;
     const PayloadReader& payload = session.payload;

@@ -20,6 +20,11 @@ struct Session;
 // missing section or a newer engine's payload through the fatal path.
 void OpenPayload(Session& session);
 
+// What can be checked before the first question, once the script has been read (`reservedAt` is
+// where its reader found the reserved bytes): the strong checksums of header and script, and an
+// archive the installer holds whole, every byte of it. Never returns on failure.
+void CheckPayload(Session& session, size_t reservedAt);
+
 // Shows the damaged-installer message with `code` (language string 13 once the script defines
 // it, else the built-in text) and ends the run with exit code 1.
 [[noreturn]] void ReportCorruptInstaller(Session& session, int code);

@@ -67,6 +67,7 @@ void applyStep(ScriptStep step, Session& session) {
         case ScriptStep::UninstallName:
             if (s.uninstallName.isBlank()) s.uninstallName = productName;
             break;
+        case ScriptStep::Reserved:
         case ScriptStep::LanguageTable:
             break;
     }

@@ -6,7 +6,9 @@
 
 namespace halvorn {
 
-void ExitInstaller(Session& session, int code) {
+void ExitInstaller(Session& session, RunOutcome outcome) {
+    const int code = exitCodeFor(session.options.exitCodes, session.kind(), outcome);
+    if (session.beforeExit) session.beforeExit(session, outcome, code);
     session.progressWindow.reset();
     if (session.backgroundWindow) {
         platform::minimizeWindow(session.backgroundWindow.get());

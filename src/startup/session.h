@@ -15,6 +15,7 @@
 #include "platform/unique_handle.h"
 #include "startup/background_settings.h"
 #include "startup/command_line.h"
+#include "startup/exit_codes.h"
 #include "startup/payload.h"
 #include "startup/script_reader.h"
 #include "system/file.h"
@@ -68,7 +69,15 @@ struct Session {
     platform::UniqueWindow progressWindow;
     InterfaceState ui;
 
+    // What went wrong, for the automation's [result] record: the run's last error message (shown or,
+    // in automatic mode, not), or the first line of its error log at the end.
+    String failureText;
+    // Told the outcome and the exit code right before the process ends; the entry records the
+    // automation's [result] through it (startup shows and records nothing itself).
+    void (*beforeExit)(const Session& session, RunOutcome outcome, int exitCode) = nullptr;
+
     bool automatic() const { return options.automaticMode; }
+    RunKind kind() const { return options.uninstallMode ? RunKind::Uninstall : RunKind::Install; }
     // The window that owns message boxes and dialogs; null for none.
     void* ownerWindow() const { return progressWindow ? progressWindow.get() : backgroundWindow.get(); }
     bool has(ProductFlag flag) const { return script.settings.has(flag); }
@@ -80,8 +89,9 @@ struct Session {
     const String& installDir() const { return options.installDir; }
 };
 
-// Tears down the windows and OLE and ends the process with `code`. Every way out of a run ends
-// here. Never returns.
-[[noreturn]] void ExitInstaller(Session& session, int code);
+// Tears down the windows and OLE and ends the process with the exit code of `outcome` (by default
+// 1 for every installation, 0 for an uninstallation unless cancelled; with /e the detailed codes).
+// Every way out of a run ends here. Never returns.
+[[noreturn]] void ExitInstaller(Session& session, RunOutcome outcome);
 
 }  // namespace halvorn

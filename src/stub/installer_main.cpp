@@ -14,6 +14,7 @@
 #include "platform/system_paths.h"
 #include "startup/session.h"
 #include "system/error_display.h"
+#include "ui/automation.h"
 #include "ui/message_box.h"
 #include "uninstall/uninstall_driver.h"
 
@@ -34,9 +35,25 @@ String fileNameOf(const String& path) {
 
 [[noreturn]] void runUninstaller(Session& session) {
     UninstallOutcome outcome;
-    if (uninstallProduct(session, session.options.uninstallName, outcome))
-        removeSelf(outcome.installFolder, outcome.uninstallSubdir);
-    ExitInstaller(session, 0);
+    const bool removed = uninstallProduct(session, session.options.uninstallName, outcome);
+    if (removed) removeSelf(outcome.installFolder, outcome.uninstallSubdir);
+    if (!removed) ExitInstaller(session, RunOutcome::Failed);
+    ExitInstaller(session, session.has(ProductFlag::RestartAfterUninstall) ? RunOutcome::RestartNeeded
+                                                                           : RunOutcome::Succeeded);
+}
+
+// The automation's last record: how the run ended.
+void recordRunResult(const Session& session, RunOutcome outcome, int exitCode) {
+    ui::Automation::instance().recordResult(outcome, exitCode,
+                                            outcome == RunOutcome::Failed ? session.failureText : String());
+}
+
+void recordFatalResult(const char* text, int exitCode) {
+    ui::Automation::instance().recordResult(RunOutcome::Failed, exitCode, firstTextLine(String(text)));
+}
+
+void endRunFromAutomation(void* session, RunOutcome outcome) {
+    ExitInstaller(*static_cast<Session*>(session), outcome);
 }
 
 // Opens the installer's own file for the payload reader: the path the command line names, then the
@@ -72,10 +89,15 @@ void InstallerMain(void* instance, const char* commandLineTail) {
     platform::setPrivilege("SeTakeOwnershipPrivilege", platform::PrivilegeState::Enabled);
     session.instance = instance;
     session.smallIcon = platform::loadSmallIcon(1);
+    setFatalExit(1, &recordFatalResult);
 
     CommandLineResult parsed = parseCommandLine(String(commandLineTail ? commandLineTail : ""));
     if (!parsed.ok) showUsage(parsed.usageMessage.c_str());
     session.options = parsed.options;
+    // From here on every way out knows its outcome and the exit code /e asks for.
+    setFatalExit(fatalExitCode(session.options.exitCodes), &recordFatalResult);
+    session.beforeExit = &recordRunResult;
+    ui::Automation::instance().setEndRun(&endRunFromAutomation, &session);
 
     if (session.options.uninstallMode) {
         if (session.options.uninstallName.empty()) showUsage("Product name required");

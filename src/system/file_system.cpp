@@ -87,17 +87,32 @@ bool folderExists(const String& path) {
     return platform::lastError() == platform::ErrorAccessDenied;
 }
 
-bool createFolder(const String& path) {
+namespace {
+
+bool createFolderRecording(const String& path, std::vector<String>* created) {
     if (path.isBlank()) return platform::failWith(platform::ErrorInvalidParameter);
     String folder = path;
     if (folder.length() > 3) folder.removeTrailing('\\');
     if (folderExists(folder)) return true;
     String parent = folder;
-    if (parentFolder(parent) && !samePath(parent, folder)) createFolder(parent);
-    platform::createDirectory(folder.c_str());
+    if (parentFolder(parent) && !samePath(parent, folder)) createFolderRecording(parent, created);
+    const bool made = platform::createDirectory(folder.c_str());
     const uint32_t error = platform::lastError();
-    if (folderExists(folder)) return true;
+    if (folderExists(folder)) {
+        if (made && created) created->push_back(folder);
+        return true;
+    }
     return platform::failWith(error);
+}
+
+}  // namespace
+
+bool createFolder(const String& path) {
+    return createFolderRecording(path, nullptr);
+}
+
+bool createFolder(const String& path, std::vector<String>& created) {
+    return createFolderRecording(path, &created);
 }
 
 bool createParentFolder(const String& path) {

@@ -28,6 +28,8 @@ String inProgramFolder(const char* name);
 // --- folders (file_system.cpp) ---
 bool folderExists(const String& path);
 bool createFolder(const String& path);
+// The same, appending each folder it made (parents first) to `created`.
+bool createFolder(const String& path, std::vector<String>& created);
 bool createParentFolder(const String& path);
 bool removeFolder(const String& path);
 // Deletes one file for deleteFolderTree; true on success, the system error left behind otherwise.

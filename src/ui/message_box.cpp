@@ -45,7 +45,8 @@ int automatedAnswer(const char* text, const char* caption, uint32_t style) {
     const uint32_t defaultIndex = (style >> 8) & 0xF;
     int answer = set.buttons[defaultIndex < 3 && set.buttons[defaultIndex] ? defaultIndex : 0];
     String scripted;
-    if (Automation::instance().nextAnswer(scripted)) {
+    const bool answered = Automation::instance().nextAnswer(scripted);
+    if (answered) {
         // A scripted answer that the box does not offer falls back to the default button.
         const int wanted = answerFromName(scripted.c_str());
         for (int b : set.buttons)
@@ -56,6 +57,10 @@ int automatedAnswer(const char* text, const char* caption, uint32_t style) {
                                                  {"caption", String(caption)},
                                                  {"text", String(text)},
                                                  {"answer", String(answerName(answer))}});
+    // Only a question can come back in a loop; a plain message is just shown again.
+    if (set.buttons[1] != 0)
+        Automation::instance().endIfRepeatedUnanswered(String(set.name) + "\n" + caption + "\n" + text,
+                                                       answered);
     return answer;
 }
 

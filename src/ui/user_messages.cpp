@@ -38,6 +38,8 @@ ui::BoxLook lookOf(Session& session) {
 
 void errorBox(Session& session, const String& text) {
     if (text.empty()) return;
+    // Also when the box stays hidden: the automation's [result] names what went wrong.
+    session.failureText = firstTextLine(text);
     if (session.automatic() && !session.has(ProductFlag::ShowErrorsWhenAutomatic)) return;
     String caption = LanguageString(session, StringId::ErrorCaption);
     if (caption.empty()) caption = "Error";
@@ -66,7 +68,7 @@ bool askOkCancel(Session& session, const String& text, const String& caption) {
 void confirmCancel(Session& session) {
     if (askYesNo(session, LanguageString(session, StringId::CancelQuestion),
                  LanguageString(session, StringId::QuestionCaption)))
-        ExitInstaller(session, 1);
+        ExitInstaller(session, RunOutcome::Cancelled);
 }
 
 int plainMessage(Session& session, const String& text, const String& caption, uint32_t style) {

@@ -215,6 +215,9 @@ bool runPage(Session& session, Page& page) {
     for (size_t i = 0; i < page.labels.size(); ++i) fields.push_back({ids[i].c_str(), page.labels[i].second});
     fields.push_back({"answer", String(forward ? "next" : "cancel")});
     automation.record("dialog", fields);
+    // A page that keeps coming back with no answer left would loop for ever.
+    automation.endIfRepeatedUnanswered(String(page.name) + "\n" + page.caption + "\n" + shown + "\n" + value,
+                                       answered);
     return forward;
 }
 

@@ -121,7 +121,7 @@ bool uninstallProduct(Session& session, const String& productName, UninstallOutc
     closeProductWindows(session.records().windows, WindowCloseTime::BeforeUninstall);
     if (!session.automatic() && !askYesNo(session, LanguageString(session, StringId::UninstallQuestion),
                                           LanguageString(session, StringId::UninstallingCaption)))
-        ExitInstaller(session, 1);
+        ExitInstaller(session, RunOutcome::Cancelled);
 
     // 9: the progress dialog.
     if (run.has(ProductFlag::ShowProgressDialog)) createProgressDialog(session, ProgressFor::Uninstalling);
@@ -213,6 +213,7 @@ bool uninstallProduct(Session& session, const String& productName, UninstallOutc
         outcome.notifyUrl = notifyUrl;
         return true;
     }
+    session.failureText = firstTextLine(run.errorLog);
     if (!session.automatic())
         plainMessage(session,
                      fillMessage(LanguageString(session, StringId::UninstallProblems), {run.errorLog}),

@@ -177,7 +177,11 @@ class RoundTrip(BuilderTestCase):
             'SubtitleText             "Subtitle"',
             "UninstallerPatchOffset   512",
             "UninstallerPatch         5 bytes",
-            "ProductFlags             0x120010024 UninstallSupport CompressedArchive RequireMasterProduct NoBackgroundWindow VerifyChecksums",
+            # The builder always adds StrongChecksums (bit 39).
+            "ProductFlags             0x8120010024 UninstallSupport CompressedArchive RequireMasterProduct "
+            "NoBackgroundWindow VerifyChecksums StrongChecksums",
+            "Header CRC-32C           ",
+            "Script CRC-32C           ",
             "Deletions (1)",
             'Associations (1)\n  "rtp" type "RoundTrip.File"',
             'Shortcuts (1)\n  "Big Text" -> "%InstallDir%\\\\big.txt"',
@@ -316,7 +320,8 @@ class Volumes(project_fixture.ProjectTestCase):
     them, whether it reads the archive from its mapped image or from its file."""
 
     def test_a_split_installer_installs_from_its_volumes(self):
-        data = random.Random(7).randbytes(30000)  # incompressible: the archive is as long as the file
+        # Incompressible: the archive is as long as the file, plus its chunk and entry headers.
+        data = random.Random(7).randbytes(28000)
         for from_file in (False, True):
             with self.subTest(from_file=from_file):
                 work = os.path.join(self.work, str(from_file))

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Checks a built stub as a file: a PE image of the expected machine, a GUI program that imports only
-DLLs Windows always loads from its own folder, with icon 1 and a manifest that asks for
-administrator rights and common controls 6. Prints the size.
+"""Checks a built stub as a file: a PE image of the expected machine (large-address aware when
+32-bit), a GUI program that imports only DLLs Windows always loads from its own folder, with icon 1
+and a manifest that asks for administrator rights and common controls 6. Prints the size.
 
 usage: check_stub_image.py STUB.exe x86|x64
 """
@@ -22,7 +22,8 @@ class Image:
         pe = struct.unpack_from("<I", data, 0x3C)[0]
         if data[pe:pe + 4] != b"PE\0\0":
             raise ValueError("no PE signature")
-        self.machine, self.section_count, _, _, _, self.optional_size, _ = struct.unpack_from("<HHIIIHH", data, pe + 4)
+        (self.machine, self.section_count, _, _, _, self.optional_size,
+         self.characteristics) = struct.unpack_from("<HHIIIHH", data, pe + 4)
         opt = pe + 24
         self.magic = struct.unpack_from("<H", data, opt)[0]
         self.subsystem = struct.unpack_from("<H", data, opt + 68)[0]
@@ -85,6 +86,8 @@ def main():
     if image.machine != expected_machine or image.magic != expected_magic:
         failures.append("machine %#x / optional header %#x, expected %#x / %#x" %
                         (image.machine, image.magic, expected_machine, expected_magic))
+    if arch == "x86" and not image.characteristics & 0x20:
+        failures.append("the 32-bit stub is not large-address aware")
     if image.subsystem != 2:
         failures.append("subsystem %d, expected 2 (GUI)" % image.subsystem)
     imports = image.imports()

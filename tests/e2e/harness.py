@@ -58,8 +58,11 @@ def run_program(command_line, application=None, answers=None, timeout=120):
     """Starts a program under Wine with this exact command line, its user interface automated."""
     with tempfile.TemporaryDirectory(prefix="halvorn-e2e-") as work:
         record = os.path.join(work, "ui.txt")
+        code_file = os.path.join(work, "exit-code.txt")
         env = dict(os.environ)
         env["HALVORN_AUTOMATION"] = windows_path(record)
+        # The full exit code (1603, 3010): the Linux exit status keeps only its low 8 bits.
+        env["HALVORN_LAUNCH_EXIT_CODE"] = windows_path(code_file)
         env["HALVORN_ANSWERS"] = ";".join(answers or [])
         env["HALVORN_LAUNCH_COMMAND_LINE"] = command_line
         if application:
@@ -79,7 +82,11 @@ def run_program(command_line, application=None, answers=None, timeout=120):
         if os.path.exists(record):
             with open(record, "rb") as f:
                 text = f.read().decode("latin-1")
-        return Run(p.returncode, parse_records(text), p.stdout, p.stderr)
+        exit_code = p.returncode
+        if os.path.exists(code_file):
+            with open(code_file) as f:
+                exit_code = int(f.read().strip() or exit_code)
+        return Run(exit_code, parse_records(text), p.stdout, p.stderr)
 
 
 def run_stub(arguments, stub=None, **kwargs):

@@ -23,16 +23,7 @@ SESSION_MANAGER = "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager"
 PENDING = "PendingFileRenameOperations"
 STAMP = "2020-04-05T06:07:08"
 STAMP_TIME = time.mktime((2020, 4, 5, 6, 7, 8, 0, 0, -1))  # Wine's local time is the host's
-
-
-def block_checksum(data):
-    total = 0x79E2BC9D
-    whole = len(data) - len(data) % 4
-    for (word,) in struct.iter_unpack("<I", bytes(data[:whole])):
-        total += word
-    for b in data[whole:]:
-        total += b - 256 if b > 127 else b
-    return (total + len(data)) & 0xFFFFFFFF
+CHUNK_HEADER = 12
 
 
 def run_without_streams(setup, arguments, timeout=120):
@@ -86,37 +77,27 @@ class Payload:
         return self.get(self.section + 28)
 
     def chunks(self):
-        """(offset of the chunk header, stored size) of each chunk."""
+        """(offset of the chunk header, stored size) of each chunk. The builder writes every chunk
+        header with its CRC-32C: stored size, additive checksum, CRC-32C, 12 bytes."""
         out, at, end = [], self.archive, self.archive + self.archive_length
         while at < end:
             n = self.get(at)
             out.append((at, n))
-            at += 8 + n
+            at += CHUNK_HEADER + n
         return out
 
-    def entries(self):
-        """Offsets of each entry's name (stored archive, one chunk)."""
-        (at, _), = self.chunks()
-        at += 8
-        out = []
-        for _ in range(self.file_count):
-            length = self.get(at)
-            out.append(at + 4)
-            at += 4 + length
-        return out
+    def add(self, offset, delta):
+        """Adds `delta` to the 32-bit word at `offset`."""
+        value = (struct.unpack_from("<I", self.data, offset)[0] + delta) & 0xFFFFFFFF
+        struct.pack_into("<I", self.data, offset, value)
 
-    def fix_chunk(self, chunk):
-        at, n = chunk
-        struct.pack_into("<I", self.data, at + 4, block_checksum(self.data[at + 8:at + 8 + n]))
-
-    def fix_archive(self):
-        a = self.archive
-        struct.pack_into("<I", self.data, self.section + 32, block_checksum(self.data[a:a + self.archive_length]))
-
-    def grow_archive(self, n):
-        """The archive and the section's data end take `n` more bytes (the zeros after them)."""
-        self.put(self.section + 28, self.archive_length + n)
-        self.put(self.section + 20, self.get(self.section + 20) + n)
+    def set_keeping_sum(self, offset, value, compensate):
+        """Sets the word at `offset` and takes the difference off the word at `compensate`, so the
+        archive's additive checksum (and so the header, which the script's CRC-32C covers) stays
+        as the builder wrote it: only the stronger checks can find such damage."""
+        delta = value - self.get(offset)
+        self.put(offset, value)
+        self.add(compensate, -delta)
 
 
 class InstallFiles(pf.ProjectTestCase):
@@ -283,7 +264,11 @@ class InstallFiles(pf.ProjectTestCase):
         self.assertFalse(pf.exists(self.target + "\\one.bin"))
 
     def test_damaged_archives_stop_with_their_codes(self):
-        files = {"files/a.txt": b"alpha " * 50, "files/b.txt": b"beta " * 70}
+        # Every byte of the archive counts for its additive checksum, which the header holds, and
+        # the header is covered by the script's CRC-32C: damage that leaves the additive sums as
+        # they were is what remains, and the chunks' CRC-32C or their headers find it before
+        # anything is installed.
+        files = {"files/a.txt": b"alpha " * 150, "files/b.txt": b"beta " * 200}
         entries = ['source = "files/a.txt"', 'source = "files/b.txt"']
         stored = pf.build_installer(self.work, project(entries, options=["VerifyChecksums"],
                                                       extra='\n[archive]\ncompression = "none"\n'), files,
@@ -291,52 +276,34 @@ class InstallFiles(pf.ProjectTestCase):
         packed = pf.build_installer(self.work, project(entries, options=["VerifyChecksums", "CompressedArchive"]),
                                     files, output="packed.exe")
 
-        def flip(p, offset):
-            p.data[offset] ^= 0x55
+        def first_chunk(p):
+            return p.chunks()[0][0]
 
-        def stored_edit(change, fix_chunk=True):
-            def edit(p):
-                change(p)
-                if fix_chunk:
-                    p.fix_chunk(p.chunks()[0])
-                p.fix_archive()
-            return edit
+        def swapped_blocks(p):
+            # Two 512-byte blocks of the chunk's data change places (both 4-byte aligned).
+            a = first_chunk(p) + CHUNK_HEADER
+            p.data[a:a + 512], p.data[a + 512:a + 1024] = p.data[a + 512:a + 1024], p.data[a:a + 512]
 
-        def entry_byte(index, skip):
-            # `skip` bytes after the entry's name and its zero.
-            def change(p):
-                at = p.entries()[index]
-                name_end = p.data.index(0, at)
-                flip(p, name_end + 1 + skip)
-            return change
+        def plus_minus(p):
+            # +1 and -1 on bytes of the same lane of two words of the chunk's data.
+            a = first_chunk(p) + CHUNK_HEADER
+            p.add(a + 8, 1)
+            p.add(a + 16, -1)
 
-        def packed_edit(p):
-            (at, n), = p.chunks()
-            p.data[at + 8] ^= 0xFF  # the block's magic
-            p.fix_chunk((at, n))
-            p.fix_archive()
-
-        def longer_chunk(p):
-            at, n = p.chunks()[-1]
-            p.put(at, n + 4)
-            p.grow_archive(4)
-            p.fix_chunk((at, n + 4))
-            p.fix_archive()
-
-        def trailing_bytes(p):
-            p.grow_archive(4)
-            p.fix_archive()
+        def chunk_field(offset, value):
+            # A chunk header field changed, its difference taken off the chunk's CRC-32C field.
+            return lambda p: p.set_keeping_sum(first_chunk(p) + offset, value(p), first_chunk(p) + 8)
 
         cases = [
-            ("archive checksum", stored, lambda p: flip(p, p.archive + 20), 55),
-            ("chunk does not decompress", packed, packed_edit, 60),
-            ("chunk size zero", stored, stored_edit(lambda p: p.put(p.archive, 0), fix_chunk=False), 61),
-            ("chunk checksum", stored, stored_edit(lambda p: flip(p, p.archive + 30), fix_chunk=False), 62),
-            ("chunk too long", stored, stored_edit(lambda p: p.put(p.archive, p.archive_length), fix_chunk=False), 63),
-            ("bytes after the last chunk", stored, trailing_bytes, 80),
-            ("bytes after the last entry", stored, longer_chunk, 83),
-            ("file data", stored, stored_edit(entry_byte(1, 12 + 3)), 100),
-            ("kind", stored, stored_edit(entry_byte(0, 0)), 110),
+            ("archive checksum", stored, lambda p: p.add(p.archive + 20, 1), 55),
+            ("archive checksum made to match", stored,
+             lambda p: (p.add(p.archive + 20, 1), p.add(p.section + 32, 1)), 55),
+            ("swapped blocks", stored, swapped_blocks, 62),
+            ("plus one minus one", stored, plus_minus, 62),
+            ("compressed plus one minus one", packed, plus_minus, 62),
+            ("chunk size zero", stored, chunk_field(0, lambda p: 0), 61),
+            ("chunk too long", stored, chunk_field(0, lambda p: p.archive_length), 63),
+            ("chunk checksum", stored, chunk_field(4, lambda p: p.get(first_chunk(p) + 4) + 1), 62),
         ]
         for what, source, change, code in cases:
             with self.subTest(what):

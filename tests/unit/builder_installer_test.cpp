@@ -20,8 +20,10 @@
 #include "builder/project.h"
 #include "codec/block_decoder.h"
 #include "core/checksum.h"
+#include "core/crc32c.h"
 #include "format/payload_header.h"
 #include "format/pe_image.h"
+#include "format/strong_checksums.h"
 #include "installer_fixture.h"
 
 namespace halvorn::builder {
@@ -91,6 +93,7 @@ ArchiveEntry entryOf(const std::string& name, size_t size, uint8_t seed) {
     for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>(seed + i * 7 % 251);
     e.data = String(std::string_view(data));
     e.dataChecksum = BlockChecksum(e.data.data(), e.data.length());
+    e.dataCrc = crc32c(e.data.data(), static_cast<size_t>(e.data.length()));
     e.stamp = {2024, 5, 1, 12, 0, 0};
     return e;
 }
@@ -106,19 +109,21 @@ TEST(BuilderArchive, ChunkCutsNeverSplitALengthPrefix) {
         std::vector<size_t> prefixes;
         for (const ArchiveEntry& e : entries) {
             prefixes.push_back(stream.size());
-            writeArchiveEntry(stream, e);
+            writeArchiveEntry(stream, e, StrongChecksum::Crc32c);
         }
-        // Walk the chunks: decoded they give the stream back, and every prefix lies in one chunk.
+        // Walk the chunks: decoded they give the stream back, and every prefix lies in one chunk;
+        // each carries both checksums of its stored bytes.
         Bytes decoded;
         std::vector<std::pair<size_t, size_t>> spans;
         size_t at = 0;
         while (at < layout.data.size()) {
-            ByteReader r(layout.data.data() + at, 8);
+            ByteReader r(layout.data.data() + at, 12);
             ArchiveChunkHeader h;
-            fields(r, h, static_cast<int64_t>(layout.data.size() - at - 8));
+            fields(r, h, static_cast<int64_t>(layout.data.size() - at - 12), StrongChecksum::Crc32c);
             ASSERT_TRUE(r.ok());
-            const uint8_t* stored = layout.data.data() + at + 8;
+            const uint8_t* stored = layout.data.data() + at + 12;
             EXPECT_EQ(BlockChecksum(stored, h.storedSize), h.checksum);
+            EXPECT_EQ(crc32c(stored, static_cast<size_t>(h.storedSize)), h.crc);
             Bytes chunk;
             if (compression == ArchiveCompression::None)
                 chunk.assign(stored, stored + h.storedSize);
@@ -127,7 +132,7 @@ TEST(BuilderArchive, ChunkCutsNeverSplitALengthPrefix) {
             EXPECT_LE(chunk.size(), 4096u);
             spans.emplace_back(decoded.size(), chunk.size());
             decoded.insert(decoded.end(), chunk.begin(), chunk.end());
-            at += 8 + static_cast<size_t>(h.storedSize);
+            at += 12 + static_cast<size_t>(h.storedSize);
         }
         EXPECT_EQ(decoded, stream.bytes());
         EXPECT_EQ(layout.chunkCount, static_cast<int32_t>(spans.size()));
@@ -355,8 +360,13 @@ TEST_F(BuilderInstallerTest, EverySettingAndRecordReadsBackAsWritten) {
     const BuiltPayload read(built.image);
 
     ScriptSettings expected = p.settings;
-    expected.productFlags |= flagBit(ProductFlag::CompressedArchive);
+    expected.productFlags |= flagBit(ProductFlag::CompressedArchive) | flagBit(ProductFlag::StrongChecksums);
+    expected.reserved = read.settings.reserved;  // the strong checksums, tested below
     EXPECT_EQ(read.settings, expected);
+    const StrongChecksumRecord strong = readStrongRecord(read.settings.reserved);
+    EXPECT_EQ(strong.headerCrc, headerStrongChecksum(read.header));
+    EXPECT_NE(strong.scriptCrc, 0u);
+    EXPECT_EQ(strong.layout, 0u);
     EXPECT_EQ(read.settings.licenseTexts.size(), 2u);
     EXPECT_EQ(read.settings.licenseTexts[1], "The licence\n");
     EXPECT_EQ(read.settings.patchBytes, "PATCH");
@@ -391,16 +401,27 @@ TEST_F(BuilderInstallerTest, EverySettingAndRecordReadsBackAsWritten) {
           "attributes readonly 20 bytes",
           "stamp 2022-01-02 03:04:05 text \"App\" icon \"app.ico\"",
           "\"shared.dll\" SystemComServer flags permanent replace_mode by_kind attributes unchanged",
-          "stamp 2022-01-02 text \"1.2.3.4\"", "target \"%SystemDir%\\\\\"",
-          "\"docs\\\\license.txt\" StartupProgram flags to_uninstall_dir", "stamp no date",
+          "stamp 2022-01-02 text \"1.2.3.4\"",
+          "target \"%SystemDir%\\\\\"",
+          "\"docs\\\\license.txt\" StartupProgram flags to_uninstall_dir",
+          "stamp no date",
           "condition date_on_or_after value \"2020-01-01\" flags delete_at_restart",
-          "icon \"%InstallDir%\\\\app.exe,1\" flags default_verb", "\"Extra\\\\Value\" type dword",
-          "when before_install|before_uninstall", "42   InstallComplete \"Every Setting is installed.\"",
-          "LicenseTexts[1]          \"The licence\\n\"", "UninstallerStamp         2023-04-05 06:07:08",
-          "TitleColor               0x302010 (#102030)", "BitmapTPI                96",
-          "UninstallerPatchOffset   600\n  UninstallerPatch         5 bytes", "Installer is sound.",
+          "icon \"%InstallDir%\\\\app.exe,1\" flags default_verb",
+          "\"Extra\\\\Value\" type dword",
+          "when before_install|before_uninstall",
+          "42   InstallComplete \"Every Setting is installed.\"",
+          "LicenseTexts[1]          \"The licence\\n\"",
+          "UninstallerStamp         2023-04-05 06:07:08",
+          "TitleColor               0x302010 (#102030)",
+          "BitmapTPI                96",
+          "UninstallerPatchOffset   600\n  UninstallerPatch         5 bytes",
+          "Installer is sound.",
           "UninstallSupport CompressedArchive AskInstallDir RequireMasterProduct VerifyChecksums "
-          "Install64Bit OpenSharedDirRights"})
+          "StrongChecksums Install64Bit OpenSharedDirRights",
+          "Header CRC-32C           0x",
+          "Script CRC-32C           0x",
+          "(matches)",
+          "CRC-32C of chunks and entries tested"})
         EXPECT_NE(shown.str().find(expectedText), std::string::npos) << expectedText << "\n" << shown.str();
 }
 
@@ -468,8 +489,13 @@ TEST_F(BuilderInstallerTest, ASplitArchiveReadsBackFromTheInstallerAndItsVolumes
             PayloadHeader h = BuiltPayload(whole.image).header;
             h.sectionDataEnd = static_cast<int32_t>(start + built.embeddedArchiveSize);
             h.stubChecksum = read.header.stubChecksum;  // covers the section's table entry
+            // The script says the archive continues in volume files (the strong checksums' layout).
+            h.scriptLength = read.header.scriptLength;
+            h.scriptKey = read.header.scriptKey;
             return h;
-        }()) << "only SectionDataEnd tells the split";
+        }()) << "SectionDataEnd and the script tell the split";
+        EXPECT_EQ(readStrongRecord(read.settings.reserved).layout, uint32_t{kLayoutSplit});
+        EXPECT_EQ(readStrongRecord(BuiltPayload(whole.image).settings.reserved).layout, 0u);
 
         // What the installer reads itself: up to SectionDataEnd, or from the file to its end.
         const int64_t held = fromFile ? static_cast<int64_t>(built.image.size()) - read.sectionOffset - start

@@ -40,6 +40,10 @@ TEST(ParseCommandLine, Switches) {
     EXPECT_EQ(o.batchAdditions[2], "x");
     EXPECT_TRUE(o.uninstallMode);
     EXPECT_EQ(o.uninstallName, "Some Product");
+    EXPECT_EQ(o.exitCodes, ExitCodes::Classic);
+    EXPECT_EQ(parseCommandLine("/a /E").options.exitCodes, ExitCodes::Detailed);
+    EXPECT_EQ(parseCommandLine("-e").options.exitCodes, ExitCodes::Detailed);
+    EXPECT_FALSE(parseCommandLine("/ex").ok);
 }
 
 TEST(ParseCommandLine, QuotesAreRemovedOnlyInPairsAndLaterSwitchesReplace) {
@@ -85,6 +89,7 @@ TEST(ParseCommandLine, OnlyTheFirstNineteenAtomsCount) {
 }
 
 TEST(UsageText, IsExact) {
+    // The text stays the program's own: /e is documented in the README, not here.
     EXPECT_EQ(usageText("Product name required", "setup.exe"),
               "Product name required\r\n\r\nUsage:\r\nsetup.exe [/a] [/b1:\"commands\"] [/b2:\"commands\"] "
               "[/b3:\"commands\"] [/d:\"dir\"] [/n:\"name\"] [/u:\"name\"] [/r:\"program\"]\r\n\r\n"
@@ -94,6 +99,41 @@ TEST(UsageText, IsExact) {
               "/b3:\"commands\"\tAdd commands to the end of the Installation-Exit Batch.\r\n"
               "/n:\"name\"\tOverride product name.\r\n/u:\"name\"\tUninstall product by name.\r\n"
               "/r:\"program\"\tRun the specified program after a successful installation.");
+}
+
+TEST(ExitCodes, TheProgramsOwnByDefaultTheDeploymentCodesWithE) {
+    using O = RunOutcome;
+    struct Case {
+        RunKind kind;
+        O outcome;
+        int classic;
+        int detailed;
+    };
+    const Case cases[] = {
+        // An installation ends with 1 whatever happened; scripts rely on that.
+        {RunKind::Install, O::Succeeded, 1, 0},
+        {RunKind::Install, O::RestartNeeded, 1, 3010},
+        {RunKind::Install, O::Cancelled, 1, 1602},
+        {RunKind::Install, O::Failed, 1, 1603},
+        // An uninstallation with 0, also a failed one, except when the user declines.
+        {RunKind::Uninstall, O::Succeeded, 0, 0},
+        {RunKind::Uninstall, O::RestartNeeded, 0, 3010},
+        {RunKind::Uninstall, O::Cancelled, 1, 1602},
+        {RunKind::Uninstall, O::Failed, 0, 1603},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(exitCodeFor(ExitCodes::Classic, c.kind, c.outcome), c.classic) << outcomeName(c.outcome);
+        EXPECT_EQ(exitCodeFor(ExitCodes::Detailed, c.kind, c.outcome), c.detailed) << outcomeName(c.outcome);
+    }
+    // The fatal path (a bad command line, a damaged installer) ends with 1 also for an uninstaller.
+    EXPECT_EQ(fatalExitCode(ExitCodes::Classic), 1);
+    EXPECT_EQ(fatalExitCode(ExitCodes::Detailed), 1603);
+    EXPECT_EQ(finishedOutcome(false, false), O::Succeeded);
+    EXPECT_EQ(finishedOutcome(false, true), O::RestartNeeded);
+    EXPECT_EQ(finishedOutcome(true, true), O::Failed);  // errors decide over the restart
+    EXPECT_EQ(firstTextLine("\r\n  \r\nCould not write C:\\a\r\nAccess is denied.\r\n"),
+              "Could not write C:\\a");
+    EXPECT_EQ(firstTextLine(" \t\r\n"), "");
 }
 
 TEST(OwnFileFromCommandLine, QuotedFirstTokenOrTextBeforeSpaceWithExeAdded) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/checksum.h"
+#include "core/crc32c.h"
 #include "format/archive_reader.h"
 
 namespace halvorn {
@@ -107,6 +108,7 @@ ArchiveEntry sampleEntry(int32_t flags) {
     e.attributes = 0x21;
     e.data = String("file contents", 13);
     e.dataChecksum = BlockChecksum(e.data.data(), e.data.length());
+    e.dataCrc = crc32c(e.data.data(), static_cast<size_t>(e.data.length()));
     e.stamp = FileStamp{2024, 5, 6, 7, 8, 9};
     e.text = "1.2.3.4";
     if (e.asksForShortcut()) e.icon = "tool.ico";
@@ -116,26 +118,30 @@ ArchiveEntry sampleEntry(int32_t flags) {
     return e;
 }
 
-Bytes entryFrame(const ArchiveEntry& e) {
+Bytes entryFrame(const ArchiveEntry& e, StrongChecksum strong = StrongChecksum::None) {
     ByteWriter w;
-    writeArchiveEntry(w, e);
+    writeArchiveEntry(w, e, strong);
     Bytes b = w.take();
     return Bytes(b.begin() + 4, b.end());
 }
 
 TEST(ArchiveEntryInPlaceTest, ReadsEveryFieldAndPointsIntoTheFrame) {
-    for (int32_t flags : {0, kEntryDesktopShortcut | kEntryPermanent}) {
-        const ArchiveEntry written = sampleEntry(flags);
-        const Bytes frame = entryFrame(written);
-        ArchiveEntry back;
-        ByteView data;
-        ASSERT_EQ(readArchiveEntryInPlace(ByteView{frame.data(), frame.size()}, 13, back, data), 0);
-        EXPECT_TRUE(back.data.empty());
-        ASSERT_EQ(data.size, 13u);
-        EXPECT_GE(data.data, frame.data());
-        EXPECT_LT(data.data, frame.data() + frame.size());
-        back.data = String(reinterpret_cast<const char*>(data.data), 13);
-        EXPECT_EQ(back, written) << flags;
+    for (StrongChecksum strong : {StrongChecksum::None, StrongChecksum::Crc32c}) {
+        for (int32_t flags : {0, kEntryDesktopShortcut | kEntryPermanent}) {
+            ArchiveEntry written = sampleEntry(flags);
+            if (strong == StrongChecksum::None) written.dataCrc = 0;
+            const Bytes frame = entryFrame(written, strong);
+            ArchiveEntry back;
+            ByteView data;
+            ASSERT_EQ(readArchiveEntryInPlace(ByteView{frame.data(), frame.size()}, 13, strong, back, data),
+                      0);
+            EXPECT_TRUE(back.data.empty());
+            ASSERT_EQ(data.size, 13u);
+            EXPECT_GE(data.data, frame.data());
+            EXPECT_LT(data.data, frame.data() + frame.size());
+            back.data = String(reinterpret_cast<const char*>(data.data), 13);
+            EXPECT_EQ(back, written) << flags;
+        }
     }
 }
 
@@ -145,26 +151,41 @@ TEST(ArchiveEntryInPlaceTest, DamageGivesTheCodes) {
         const char* what;
         Bytes frame;
         int32_t length;
+        StrongChecksum strong;
         int code;
     };
+    constexpr size_t kData = 25;  // after 13 name bytes and three numbers
     Bytes flipped = entryFrame(e);
-    flipped[30] ^= 0x10;  // inside the data (after 13 name bytes and three numbers)
+    flipped[kData + 5] ^= 0x10;
     Bytes unnamed = entryFrame(e);
     unnamed[0] = 0;
     const Bytes whole = entryFrame(e);
     const Bytes truncated(whole.begin(), whole.begin() + 30);
+    // +1 on the low byte of the data's first word, -1 on that of its second: the additive checksum
+    // stays the same, the CRC does not.
+    auto compensated = [&](StrongChecksum strong) {
+        Bytes b = entryFrame(e, strong);
+        ++b[kData];
+        --b[kData + 4];
+        return b;
+    };
     const Case cases[] = {
-        {"data byte", flipped, 13, kCodeFileChecksum},
-        {"empty name", unnamed, 13, kCodeEmptyEntryName},
-        {"cut inside the data", truncated, 13, kCodeFileChecksum},
-        {"negative length", whole, -1, kCodeNegativeFileLength},
-        {"length above the limit", whole, kMaxFileSize + 1, kCodeFileTooLong},
+        {"data byte", flipped, 13, StrongChecksum::None, kCodeFileChecksum},
+        {"empty name", unnamed, 13, StrongChecksum::None, kCodeEmptyEntryName},
+        {"cut inside the data", truncated, 13, StrongChecksum::None, kCodeFileChecksum},
+        {"negative length", whole, -1, StrongChecksum::None, kCodeNegativeFileLength},
+        {"length above the limit", whole, kMaxFileSize + 1, StrongChecksum::None, kCodeFileTooLong},
+        {"compensating pair, additive checksum only", compensated(StrongChecksum::None), 13,
+         StrongChecksum::None, 0},
+        {"compensating pair, with the CRC", compensated(StrongChecksum::Crc32c), 13, StrongChecksum::Crc32c,
+         kCodeFileChecksum},
     };
     for (const Case& c : cases) {
         ArchiveEntry back;
         ByteView data;
-        EXPECT_EQ(readArchiveEntryInPlace(ByteView{c.frame.data(), c.frame.size()}, c.length, back, data),
-                  c.code)
+        EXPECT_EQ(
+            readArchiveEntryInPlace(ByteView{c.frame.data(), c.frame.size()}, c.length, c.strong, back, data),
+            c.code)
             << c.what;
     }
 }

@@ -84,7 +84,7 @@ TEST(VocabularyTest, EveryStringIdIsNamedAndHasAnEnglishText) {
             EXPECT_FALSE(text->second.empty()) << name;
         }
     }
-    EXPECT_EQ(named, 90) << "ids 0 to 90 without the unused 60";
+    EXPECT_EQ(named, 91) << "ids 0 to 91 without the unused 60";
     EXPECT_EQ(stringIdName(static_cast<StringId>(60)), nullptr);
     EXPECT_FALSE(stringIdNamed("NoSuchText").has_value());
 }

@@ -95,5 +95,24 @@ TEST(InstallLogRules, CompletionNotice) {
     }
 }
 
+TEST(InstallLogRules, RestartDecision) {
+    using D = RestartDecision;
+    struct Case {
+        bool needed, automatic, askWhenAutomatic, errors;
+        D decision;
+    };
+    const Case cases[] = {
+        {false, true, false, false, D::None},
+        {true, false, false, false, D::Ask},
+        {true, false, false, true, D::Ask},  // the user decides
+        {true, true, false, false, D::Now},
+        {true, true, false, true, D::None},  // a failed unattended run never restarts the machine
+        {true, true, true, true, D::Ask},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(restartDecision(c.needed, c.automatic, c.askWhenAutomatic, c.errors), c.decision)
+            << c.needed << c.automatic << c.askWhenAutomatic << c.errors;
+}
+
 }  // namespace
 }  // namespace halvorn

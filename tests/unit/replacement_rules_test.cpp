@@ -162,5 +162,25 @@ TEST(DecideReplacementTest, FactsAreGatheredOnlyWhereTheRulesLook) {
     EXPECT_TRUE(replacementReadsVersion(8, "1.0"));
 }
 
+TEST(ReplaceAtRestartTest, OnlyAFileAnotherProcessHolds) {
+    using F = WriteFailure;
+    struct Case {
+        F failure;
+        bool existed, replaceNew, scheduled;
+    };
+    const Case cases[] = {
+        {F::DestinationHeld, true, false, true},
+        {F::DestinationHeld, false, false, false},
+        {F::DestinationHeld, false, true, true},
+        // A full disk, a read-only file or a failed verification: a restart would not help.
+        {F::DataNotWritten, true, true, false},
+        {F::DestinationRefused, true, true, false},
+        {F::VerifyMismatch, true, true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(replaceAtRestart(c.failure, c.existed, c.replaceNew), c.scheduled)
+            << static_cast<int>(c.failure) << c.existed << c.replaceNew;
+}
+
 }  // namespace
 }  // namespace halvorn

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 #include <process.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "codec/block_encoder.h"
 #include "core/checksum.h"
 #include "format/archive.h"
+#include "platform/system_paths.h"
 #include "startup/session.h"
 #include "system/file.h"
 #include "system/file_system.h"
@@ -242,6 +245,41 @@ TEST_F(ArchivePhaseTest, ArchiveFromTheInstallerFileAndFromVolumes) {
     std::filesystem::remove(volume3.c_str(), ignored);
     EXPECT_EQ(readWholeFile(app + "\\one.bin"), std::string(5000, '1'));
     EXPECT_EQ(readWholeFile(app + "\\two.bin"), std::string(3000, '2'));
+}
+
+// Damage met in the file phase ends the process: the run first removes the files and folders it
+// created, while a file it replaced stays replaced. The death test's child runs the whole test
+// again, so the folder is named without the process id that ScratchFolder uses.
+TEST_F(ArchivePhaseTest, DamageInTheFilePhaseRemovesWhatTheRunCreated) {
+    const String root = platform::tempDirectory() + "\\hvs-archive-damaged-file-phase";
+    const String app = root + "\\App";
+    const String shared = root + "\\Shared";
+    std::filesystem::remove_all(root.c_str());
+    std::filesystem::create_directories(shared.c_str());
+    { std::ofstream(std::string(shared.c_str()) + "\\s.dll", std::ios::binary) << "old shared"; }
+    const auto old = std::filesystem::path(std::string(shared.c_str()) + "\\s.dll");
+    std::filesystem::last_write_time(old,
+                                     std::filesystem::last_write_time(old) - std::chrono::hours(24 * 3650));
+    session_.installDir() = app;
+    session_.settings().sharedPath = shared;
+
+    std::vector<ArchiveEntry> entries = {entry("docs\\a.txt", 0, 0, "alpha"),
+                                         entry("s.dll", 1, 0, "new shared"), entry("bad.txt", 0, 0, "never")};
+    entries[2].kind = 42;  // no destination kind: code 110 when the entry is read
+    std::vector<int32_t> sizes;
+    const Bytes archive = layOut(entries, sizes, false);
+    setArchive(archive, sizes, archive.size());
+
+    EXPECT_EXIT(
+        {
+            InstallRun run(session_);
+            runPhases(run);
+        },
+        testing::ExitedWithCode(1), "Error code: 110");
+    EXPECT_FALSE(exists(app)) << "the installation folder and its subfolders were created by the run";
+    EXPECT_EQ(readWholeFile(shared + "\\s.dll"), "new shared");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(shared.c_str()), {}), 1);
+    std::filesystem::remove_all(root.c_str());
 }
 
 TEST_F(ArchivePhaseTest, EmptyArchivePassesAndSpaceIsRoundedToClusters) {

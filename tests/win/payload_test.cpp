@@ -132,6 +132,8 @@ Bytes composeInstaller(Parts parts) {
     h.scriptKey = key;
     // No product files: the archive is empty, and its checksum is that of no bytes.
     if (h.archiveLength == 0 && h.archiveChecksum == 0) h.archiveChecksum = BlockChecksum("", 0);
+    // The section holds what the header says it does, as the builder writes it.
+    if (h.sectionDataEnd == 0) h.sectionDataEnd = static_cast<int32_t>(archiveOffset(h) + h.archiveLength);
     ByteWriter hw;
     writePayloadHeader(hw, h);
     Bytes section = hw.take();
@@ -231,8 +233,9 @@ TEST_F(PayloadRun, HeaderDamageGivesItsCode) {
              p.header.fileSizes = {kMaxFileSize};
              p.header.fileCount = 1;
          },
-         // The header takes the largest size; the empty archive then has no chunk for the file.
-         corrupt(61)},
+         // The header takes the largest size; the empty archive cannot hold it, which is found
+         // before anything is asked or written.
+         corrupt(28)},
         {"file size",
          [](Parts& p) {
              p.header.fileSizes = {0, kMaxFileSize + 1};

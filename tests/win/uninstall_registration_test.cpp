@@ -70,6 +70,7 @@ protected:
         run_.uninstallerPath = run_.dataFolder + "\\Uninstall.exe";
         run_.uninstallArgs = String("/u:\"") + s.uninstallName + "\"";
         run_.uninstallerImage = {'M', 'Z', 0, 1, 2, 3};
+        std::filesystem::create_directories(run_.dataFolder.c_str());  // as the folder phase leaves it
         productKey_ = String(kUninstallKeyPath) + "\\" + s.uninstallName;
         String self;
         ASSERT_TRUE(platform::programPath(self));
@@ -146,7 +147,6 @@ TEST_F(UninstallRegistrationTest, WritesUninstallerAndEveryValueWithItsType) {
     addExtra((String("\\HKCU\\") + kTestKey + "\\Sub\\Path").c_str(), 2, "%SystemRoot%\\x");
     addExtra("NoModify", 4, "1");
 
-    std::filesystem::create_directories(run_.dataFolder.c_str());  // as the folder phase leaves it
     registerUninstall(run_);
     EXPECT_TRUE(run_.errorLog.empty()) << run_.errorLog.c_str();
     EXPECT_EQ(readWholeFile(run_.uninstallerPath), std::string("MZ\0\1\2\3", 6));
@@ -275,8 +275,22 @@ TEST_F(UninstallRegistrationTest, FailuresAreReported) {
         << run_.errorLog.c_str();
 }
 
+TEST_F(UninstallRegistrationTest, AnUninstallerThatCannotBeWrittenRegistersNothing) {
+    // A folder stands where the uninstaller goes: it cannot be written, and nobody holds it.
+    std::filesystem::create_directories(run_.uninstallerPath.c_str());
+    settings().installDirValue = String("\\HKCU\\") + kTestKey + "\\InstallDir";
+    registerUninstall(run_);
+    const String report = String("\r\nCould not write ") + run_.uninstallerPath + "\r\n";
+    EXPECT_TRUE(run_.errorLog.startsWith(report.c_str())) << run_.errorLog.c_str();
+    EXPECT_EQ(text("UninstallString"), "<no key>");
+    EXPECT_FALSE(settings().has(ProductFlag::RestartNeeded)) << "no restart for a file nobody holds";
+    RegistryKey dirValue;
+    EXPECT_EQ(dirValue.open(CurrentUser, (String("Software\\") + (kTestKey.c_str() + 9)).c_str(),
+                            RegistryKey::ExistingOnly, RegistryKey::AccessRead),
+              RegistryKey::OpenFailed);
+}
+
 TEST_F(UninstallRegistrationTest, UninstallDataFileAndItsReport) {
-    ASSERT_TRUE(std::filesystem::create_directories(run_.dataFolder.c_str()));
     saveUninstallData(run_);
     EXPECT_TRUE(exists(run_.dataFolder + "\\Uninstall.DAT"));
     EXPECT_TRUE(run_.errorLog.empty()) << run_.errorLog.c_str();
