@@ -8,6 +8,7 @@ itself while the selection moves. Every page is photographed into <build>/screen
 Besides the variables of project_fixture.py: HALVORN_WINDOW_PROBE names tools/window_probe.exe.
 """
 import os
+import re
 import shutil
 import subprocess
 import time
@@ -100,6 +101,8 @@ class WizardWindows(pf.ProjectTestCase):
         with open(os.path.join(SAMPLE, "hello.toml"), encoding="utf-8") as f:
             toml = f.read()
         toml = toml.replace('"UninstallSupport",', '"UninstallSupport", "AskStartMenuFolder",', 1)
+        # The product's own start-menu folder, named like the product, in place of the sample's.
+        toml = re.sub(r'(?m)^start_menu = .*\n', "", toml, count=1)
         toml = toml.replace('name = "Hello"\n', 'name = "%s"\nstart_menu = "%s"\n' % (name, name), 1)
         toml = toml.replace("[wizard]\n", "[wizard]\nminimum_step_time = 700\n", 1)
         files = {}
