@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/com_owner.h"
+#include "platform/crash_guard.h"
 #include "platform/library.h"
 
 namespace halvorn::platform {
@@ -77,7 +78,7 @@ void FirewallProfileTraits::close(void* profile) {
     profileOf(profile)->Release();
 }
 
-int Firewall::connect() {
+int Firewall::connectUnguarded() {
     disconnect();
     ComOwner<INetFwMgr> manager;
     if (!createInProcess(kNetFwMgrClass, kNetFwMgrInterface, manager)) return FirewallNoManager;
@@ -89,7 +90,7 @@ int Firewall::connect() {
     return FirewallOk;
 }
 
-int Firewall::isProgramAuthorized(const String& path, bool& authorized) {
+int Firewall::isProgramAuthorizedUnguarded(const String& path, bool& authorized) {
     authorized = false;
     if (!profile_) return FirewallNotConnected;
     if (path.empty()) return FirewallMissingText;
@@ -105,11 +106,11 @@ int Firewall::isProgramAuthorized(const String& path, bool& authorized) {
     return FirewallOk;
 }
 
-int Firewall::authorizeProgram(const String& path, const String& name) {
+int Firewall::authorizeProgramUnguarded(const String& path, const String& name) {
     if (!profile_) return FirewallNotConnected;
     if (path.empty() || name.empty()) return FirewallMissingText;
     bool authorized = false;
-    if (const int code = isProgramAuthorized(path, authorized); code != FirewallOk) return code;
+    if (const int code = isProgramAuthorizedUnguarded(path, authorized); code != FirewallOk) return code;
     if (authorized) return FirewallOk;
     ComOwner<INetFwAuthorizedApplications> programs;
     if (FAILED(profileOf(profile_.get())->get_AuthorizedApplications(programs.put())) || !programs)
@@ -125,11 +126,11 @@ int Firewall::authorizeProgram(const String& path, const String& name) {
     return FirewallOk;
 }
 
-int Firewall::removeProgram(const String& path) {
+int Firewall::removeProgramUnguarded(const String& path) {
     if (!profile_) return FirewallNotConnected;
     if (path.empty()) return FirewallMissingText;
     bool authorized = false;
-    if (const int code = isProgramAuthorized(path, authorized); code != FirewallOk) return code;
+    if (const int code = isProgramAuthorizedUnguarded(path, authorized); code != FirewallOk) return code;
     if (!authorized) return FirewallOk;
     ComOwner<INetFwAuthorizedApplications> programs;
     if (FAILED(profileOf(profile_.get())->get_AuthorizedApplications(programs.put())) || !programs)
@@ -139,7 +140,7 @@ int Firewall::removeProgram(const String& path) {
     return FirewallOk;
 }
 
-int Firewall::isPortOpen(int32_t port, FirewallProtocol protocol, bool& open) {
+int Firewall::isPortOpenUnguarded(int32_t port, FirewallProtocol protocol, bool& open) {
     open = false;
     if (!profile_) return FirewallNotConnected;
     ComOwner<INetFwOpenPorts> ports;
@@ -153,9 +154,9 @@ int Firewall::isPortOpen(int32_t port, FirewallProtocol protocol, bool& open) {
     return FirewallOk;
 }
 
-int Firewall::openPort(int32_t port, FirewallProtocol protocol, const String& name) {
+int Firewall::openPortUnguarded(int32_t port, FirewallProtocol protocol, const String& name) {
     bool open = false;
-    if (const int code = isPortOpen(port, protocol, open); code != FirewallOk) return code;
+    if (const int code = isPortOpenUnguarded(port, protocol, open); code != FirewallOk) return code;
     if (open) return FirewallOk;
     ComOwner<INetFwOpenPorts> ports;
     if (FAILED(profileOf(profile_.get())->get_GloballyOpenPorts(ports.put())) || !ports)
@@ -170,15 +171,58 @@ int Firewall::openPort(int32_t port, FirewallProtocol protocol, const String& na
     return FirewallOk;
 }
 
-int Firewall::closePort(int32_t port, FirewallProtocol protocol) {
+int Firewall::closePortUnguarded(int32_t port, FirewallProtocol protocol) {
     bool open = false;
-    if (const int code = isPortOpen(port, protocol, open); code != FirewallOk) return code;
+    if (const int code = isPortOpenUnguarded(port, protocol, open); code != FirewallOk) return code;
     if (!open) return FirewallOk;
     ComOwner<INetFwOpenPorts> ports;
     if (FAILED(profileOf(profile_.get())->get_GloballyOpenPorts(ports.put())) || !ports)
         return FirewallNoPorts;
     if (FAILED(ports->Remove(port, systemProtocol(protocol)))) return FirewallNotRemoved;
     return FirewallOk;
+}
+
+int Firewall::guardedCall(int (*call)(void*), void* context) {
+    struct Guarded {
+        int (*call)(void*);
+        void* context;
+        int result;
+    } guarded{call, context, FirewallInterfaceException};
+    const bool finished = runCrashGuarded(
+        [](void* g) {
+            auto* work = static_cast<Guarded*>(g);
+            work->result = work->call(work->context);
+        },
+        &guarded);
+    return finished ? guarded.result : FirewallInterfaceException;
+}
+
+int Firewall::connect() {
+    return guarded([&] { return connectUnguarded(); });
+}
+
+int Firewall::isProgramAuthorized(const String& path, bool& authorized) {
+    return guarded([&] { return isProgramAuthorizedUnguarded(path, authorized); });
+}
+
+int Firewall::authorizeProgram(const String& path, const String& name) {
+    return guarded([&] { return authorizeProgramUnguarded(path, name); });
+}
+
+int Firewall::removeProgram(const String& path) {
+    return guarded([&] { return removeProgramUnguarded(path); });
+}
+
+int Firewall::isPortOpen(int32_t port, FirewallProtocol protocol, bool& open) {
+    return guarded([&] { return isPortOpenUnguarded(port, protocol, open); });
+}
+
+int Firewall::openPort(int32_t port, FirewallProtocol protocol, const String& name) {
+    return guarded([&] { return openPortUnguarded(port, protocol, name); });
+}
+
+int Firewall::closePort(int32_t port, FirewallProtocol protocol) {
+    return guarded([&] { return closePortUnguarded(port, protocol); });
 }
 
 }  // namespace halvorn::platform

@@ -62,7 +62,25 @@ public:
     int openPort(int32_t port, FirewallProtocol protocol, const String& name);
     int closePort(int32_t port, FirewallProtocol protocol);
 
+    // Runs one operation so that a crash inside the system's firewall objects ends that operation
+    // with FirewallInterfaceException instead of the process. What the operation held when it
+    // crashed is not released. Not nested: the operations call each other's unguarded forms.
+    static int guardedCall(int (*call)(void*), void* context);
+
 private:
+    template <typename Work>
+    static int guarded(Work work) {
+        return guardedCall([](void* w) { return (*static_cast<Work*>(w))(); }, &work);
+    }
+
+    int connectUnguarded();
+    int isProgramAuthorizedUnguarded(const String& path, bool& authorized);
+    int authorizeProgramUnguarded(const String& path, const String& name);
+    int removeProgramUnguarded(const String& path);
+    int isPortOpenUnguarded(int32_t port, FirewallProtocol protocol, bool& open);
+    int openPortUnguarded(int32_t port, FirewallProtocol protocol, const String& name);
+    int closePortUnguarded(int32_t port, FirewallProtocol protocol);
+
     UniqueHandle<FirewallProfileTraits> profile_;
 };
 

@@ -42,6 +42,25 @@ protected:
     void SetUp() override { platform::initializeOle(); }
 };
 
+// A crash inside the system's firewall objects cannot be provoked on purpose, so the guard every
+// operation runs in is driven directly: a crash ends the one operation with code 27 and the
+// component goes on answering.
+TEST_F(FirewallTest, ACrashInsideAnOperationAnswers27) {
+    int marker = 0;
+    EXPECT_EQ(Firewall::guardedCall(
+                  [](void* m) {
+                      *static_cast<int*>(m) = 5;
+                      volatile int* nowhere = nullptr;
+                      return *nowhere;
+                  },
+                  &marker),
+              platform::FirewallInterfaceException);
+    EXPECT_EQ(marker, 5);
+    EXPECT_EQ(Firewall::guardedCall([](void* m) { return *static_cast<int*>(m); }, &marker), 5);
+    Firewall firewall;
+    EXPECT_EQ(firewall.connect(), platform::FirewallOk);
+}
+
 TEST_F(FirewallTest, EveryOperationNeedsTheConnection) {
     Firewall firewall;
     bool flag = true;
