@@ -146,9 +146,9 @@ class ShownRun:
         self.process = subprocess.Popen(WINE_RUN + command, env=self.env, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
 
-    def photograph(self, name):
+    def photograph(self, name, prefix="background"):
         os.makedirs(SHOTS, exist_ok=True)
-        path = os.path.join(SHOTS, "background-%s.png" % name)
+        path = os.path.join(SHOTS, "%s-%s.png" % (prefix, name))
         # The box's modal loop paints the window behind it; give it a moment.
         time.sleep(0.7)
         subprocess.run(["import", "-window", "root", path], env=self.env, check=True, capture_output=True,

@@ -16,7 +16,7 @@ import unittest
 import uuid
 
 import project_fixture as pf
-from background_window_test import PROBE, SHOTS, Photo, ShownRun, probe, rect_of, wait_for_window
+from background_window_test import PROBE, ShownRun, probe, rect_of, wait_for_window
 from harness import LAUNCH
 
 SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "hello")
@@ -73,12 +73,7 @@ class PersonRun(ShownRun):
         raise AssertionError("no window %r on the display" % caption)
 
     def shoot(self, name):
-        os.makedirs(SHOTS, exist_ok=True)
-        path = os.path.join(SHOTS, "wizard-%s.png" % name)
-        time.sleep(0.7)
-        subprocess.run(["import", "-window", "root", path], env=self.env, check=True, capture_output=True,
-                       timeout=60)
-        return Photo(path, self.env)
+        return self.photograph(name, prefix="wizard")
 
 
 def gone(caption, seconds=5):
