@@ -49,7 +49,7 @@ TEST(ChunkReaderTest, ReadingAheadChangesNeitherTheEntriesNorWhereAndHowDamageEn
         std::string text;
         for (size_t j = 0; j < 700 + i * 900; ++j)
             text += static_cast<char>('a' + (j * 7 + i * 13 + j / 31) % 26);
-        entries[i].name = String(std::string("f") + std::to_string(i));
+        entries[i].name = String::formatted("f%d", static_cast<int>(i));
         entries[i].data = String(text);
         entries[i].dataChecksum = BlockChecksum(entries[i].data.data(), entries[i].data.length());
         entries[i].dataCrc = crc32c(entries[i].data.data(), static_cast<size_t>(entries[i].data.length()));
@@ -82,7 +82,9 @@ TEST(ChunkReaderTest, ReadingAheadChangesNeitherTheEntriesNorWhereAndHowDamageEn
             Bytes archive = layout.data;
             if (c.flipAt < n) archive[c.flipAt] ^= 0x20;
             const Walked inStep = walk(archive, c.sizes, format, ReadAhead::Off);
-            if (c.flipAt < n) EXPECT_NE(inStep.code, 0);
+            if (c.flipAt < n) {
+                EXPECT_NE(inStep.code, 0);
+            }
             for (int round = 0; round < 20; ++round)  // the worker's timing varies from round to round
                 ASSERT_EQ(walk(archive, c.sizes, format, ReadAhead::InMemory), inStep);
         }
