@@ -50,6 +50,8 @@ void String::resize(int32_t n) {
         clear();
         return;
     }
+    // Tested here, not left to the runtime's length_error: the stub ends the program on that.
+    if (static_cast<size_t>(n) > s_.max_size()) outOfMemory(static_cast<size_t>(n) + 1);
     try {
         s_.resize(static_cast<size_t>(n), '\0');
     } catch (const std::length_error&) {
@@ -62,6 +64,7 @@ bool String::tryResize(int32_t n) {
         clear();
         return true;
     }
+    if (static_cast<size_t>(n) > s_.max_size()) return false;
     NoOutOfMemoryHandlerScope scope;
     try {
         s_.resize(static_cast<size_t>(n), '\0');

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "codec/block_decoder.h"
 #include "codec/block_format.h"
 #include "core/checksum.h"
 #include "core/crc32c.h"
@@ -63,8 +62,22 @@ void ChunkQueue::pushView(const uint8_t* data, size_t size) {
     segments_.back().size = size;
 }
 
+void ChunkQueue::release(std::vector<uint8_t>& buffer) {
+    if (buffer.capacity() != 0 && released_.size() < ChunkReader::kChunksAhead)
+        released_.push_back(std::move(buffer));
+    buffer = {};
+}
+
+bool ChunkQueue::releasedBuffer(std::vector<uint8_t>& buffer) {
+    if (released_.empty()) return false;
+    buffer = std::move(released_.back());
+    released_.pop_back();
+    return true;
+}
+
 void ChunkQueue::dropUsedSegments() {
     while (!segments_.empty() && position_ >= segments_.front().size) {
+        release(segments_.front().owned);
         segments_.pop_front();
         position_ = 0;
     }
@@ -92,12 +105,15 @@ void ChunkQueue::gather(size_t frameSize) {
         for (const Segment& segment : segments_) queued += segment.size;
         buffer.reserve(std::min(frameSize, queued + kGatherReserveAhead));
         buffer.assign(first.data + position_, first.data + first.size);
+        release(first.owned);
         first.owned = std::move(buffer);
         position_ = 0;
     }
     // Everything queued after it belongs to the same entry.
-    for (size_t i = 1; i < segments_.size(); ++i)
+    for (size_t i = 1; i < segments_.size(); ++i) {
         first.owned.insert(first.owned.end(), segments_[i].data, segments_[i].data + segments_[i].size);
+        release(segments_[i].owned);
+    }
     first.data = first.owned.data();
     first.size = first.owned.size();
     segments_.erase(segments_.begin() + 1, segments_.end());
@@ -137,7 +153,10 @@ bool ChunkQueue::take(ByteView& entry) {
             first.size = first.owned.size();
             next.data += n;
             next.size -= n;
-            if (next.size == 0) ++used;
+            if (next.size == 0) {
+                release(next.owned);
+                ++used;
+            }
         }
         entry = ByteView{first.data + position_, need};
         position_ += need;
@@ -182,38 +201,22 @@ int readArchiveEntryInPlace(const ByteView& frame, int32_t dataLength, StrongChe
 }
 
 ArchiveEntries::ArchiveEntries(std::unique_ptr<ArchiveSource> source, const std::vector<int32_t>& fileSizes,
-                               ChunkFormat format)
-    : source_(std::move(source)), fileSizes_(&fileSizes), format_(format) {}
+                               ChunkFormat format, ReadAhead ahead)
+    : source_(std::move(source)), fileSizes_(&fileSizes), format_(format), ahead_(ahead) {}
 
 int ArchiveEntries::queueNextChunk() {
     if (onChunk_) onChunk_();
-    const int64_t left = source_->left();
-    const int32_t headerSize = chunkHeaderSize(format_.strong);
-    ByteView head;
-    if (const int code =
-            source_->read(static_cast<size_t>(std::min<int64_t>(left, headerSize)), header_, head))
-        return code;
-    ByteReader reader(head.data, head.size);
-    ArchiveChunkHeader chunk;
-    fields(reader, chunk, left - headerSize, format_.strong);
-    if (!reader.ok()) return reader.failure();
-    std::vector<uint8_t> buffer;
-    ByteView stored;
-    if (const int code = source_->read(static_cast<size_t>(chunk.storedSize), buffer, stored)) return code;
-    if (format_.checksums == ChunkChecksums::Verify &&
-        BlockChecksum(stored.data, chunk.storedSize) != chunk.checksum)
-        return kCodeChunkChecksum;
-    if (format_.strong == StrongChecksum::Crc32c && crc32c(stored.data, stored.size) != chunk.crc)
-        return kCodeChunkChecksum;
-    if (format_.coding == ChunkCoding::Compressed) {
-        std::vector<uint8_t> decoded;
-        if (!DecompressBlock(stored.data, stored.size, decoded)) return kCodeChunkDoesNotDecompress;
-        queue_.push(std::move(decoded));
-    } else if (source_->keepsBytes()) {
-        queue_.pushView(stored.data, stored.size);
-    } else {
-        queue_.push(std::move(buffer));
+    if (!reader_) reader_ = std::make_unique<ChunkReader>(*source_, format_, ahead_);
+    ChunkBytes chunk = reader_->next();
+    if (chunk.code != 0) {
+        // The run ends here: nothing is read ahead any more.
+        reader_->stop();
+        return chunk.code;
     }
+    if (chunk.owned.empty())
+        queue_.pushView(chunk.view.data, chunk.view.size);
+    else
+        queue_.push(std::move(chunk.owned));
     ++chunks_;
     return 0;
 }
@@ -223,12 +226,18 @@ int ArchiveEntries::next(ArchiveEntry& entry, ByteView& data) {
     ByteView frame;
     while (!queue_.take(frame))
         if (const int code = queueNextChunk()) return code;
+    std::vector<uint8_t> used;
+    while (reader_ && queue_.releasedBuffer(used)) reader_->recycle(std::move(used));
     const int32_t dataLength = (*fileSizes_)[static_cast<size_t>(index_++)];
-    if (const int code = readArchiveEntryInPlace(frame, dataLength, format_.strong, entry, data)) return code;
-    return destinationKindValid(entry.kind) ? 0 : kCodeBadDestinationKind;
+    int code = readArchiveEntryInPlace(frame, dataLength, format_.strong, entry, data);
+    if (code == 0 && !destinationKindValid(entry.kind)) code = kCodeBadDestinationKind;
+    if (code != 0 && reader_) reader_->stop();
+    return code;
 }
 
-int ArchiveEntries::finish() const {
+int ArchiveEntries::finish() {
+    // Chunks read ahead but never taken are archive bytes a walk in step would not have read.
+    if (reader_ && reader_->stop()) return kCodeArchiveLeftOver;
     if (source_ && source_->left() != 0) return kCodeArchiveLeftOver;
     return queue_.empty() ? 0 : kCodeEntryBytesLeftOver;
 }

@@ -13,6 +13,7 @@
 
 #include "format/archive.h"
 #include "format/archive_source.h"
+#include "format/chunk_reader.h"
 
 namespace halvorn {
 
@@ -33,6 +34,9 @@ public:
     bool take(ByteView& entry);
     // No unread byte left.
     bool empty() const;
+    // A decoded chunk's buffer the queue is done with (false when there is none), so that its
+    // memory can take another chunk.
+    bool releasedBuffer(std::vector<uint8_t>& buffer);
     // Segments held (for tests of how much stays in memory).
     size_t segmentCount() const { return segments_.size(); }
 
@@ -43,6 +47,7 @@ private:
         size_t size = 0;
     };
     void dropUsedSegments();
+    void release(std::vector<uint8_t>& buffer);
     // The front segment is a buffer of the entry being gathered with room up to `frameEnd`.
     bool gathering(size_t frameEnd) const;
     // Moves the queued bytes of an incomplete entry into one buffer of `frameSize` bytes.
@@ -51,6 +56,7 @@ private:
     std::deque<Segment> segments_;
     size_t position_ = 0;  // in the first segment
     std::vector<uint8_t> joined_;
+    std::vector<std::vector<uint8_t>> released_;
 };
 
 // Reads an entry from the bytes of its frame like readArchiveEntry, but leaves `entry.data` empty
@@ -59,25 +65,15 @@ private:
 int readArchiveEntryInPlace(const ByteView& frame, int32_t dataLength, StrongChecksum strong,
                             ArchiveEntry& entry, ByteView& data);
 
-// How the chunks are stored (option bit 5), whether their additive checksums are tested before
-// they are decoded (option bit 32), and whether chunks and entries carry a CRC-32C, which is
-// always tested (option bit 39).
-enum class ChunkCoding { Stored, Compressed };
-enum class ChunkChecksums { Skip, Verify };
-struct ChunkFormat {
-    ChunkCoding coding = ChunkCoding::Stored;
-    ChunkChecksums checksums = ChunkChecksums::Skip;
-    StrongChecksum strong = StrongChecksum::None;
-};
-
-// The entries of an archive in order, each chunk read and decoded when the next entry needs it.
-// Stored chunks of an archive in memory are not copied: their entries are read where they lie.
+// The entries of an archive in order, each chunk read and decoded when the next entry needs it
+// (for an archive in memory, by a worker thread ahead of time when `ahead` asks for it). Stored
+// chunks of an archive in memory are not copied: their entries are read where they lie.
 class ArchiveEntries {
 public:
     ArchiveEntries() = default;
     // `fileSizes` (the header's FileSizes, one per entry) must outlive the walk.
     ArchiveEntries(std::unique_ptr<ArchiveSource> source, const std::vector<int32_t>& fileSizes,
-                   ChunkFormat format);
+                   ChunkFormat format, ReadAhead ahead = ReadAhead::Off);
 
     // Called before each chunk is read (the installer shows its unpacking status then).
     void setChunkHandler(std::function<void()> handler) { onChunk_ = std::move(handler); }
@@ -93,7 +89,8 @@ public:
     // reading the source gave (50, kArchiveUnreadable, kVolumeRefused).
     int next(ArchiveEntry& entry, ByteView& data);
     // After the last entry: 80 when archive bytes are left over, 83 when decoded bytes are, else 0.
-    int finish() const;
+    // Ends the reading ahead.
+    int finish();
     // Chunks decoded so far.
     int chunkCount() const { return chunks_; }
 
@@ -103,9 +100,10 @@ private:
     std::unique_ptr<ArchiveSource> source_;
     const std::vector<int32_t>* fileSizes_ = nullptr;
     ChunkFormat format_;
+    ReadAhead ahead_ = ReadAhead::Off;
     std::function<void()> onChunk_;
     ChunkQueue queue_;
-    std::vector<uint8_t> header_;  // the bytes of a chunk header read piece by piece
+    std::unique_ptr<ChunkReader> reader_;  // made at the first chunk; reads from *source_
     int32_t index_ = 0;
     int chunks_ = 0;
 };

@@ -120,8 +120,9 @@ int PayloadReader::checkArchive(const ScriptSettings& settings, VolumeSource* vo
     return code;
 }
 
-ArchiveEntries PayloadReader::entries(const ScriptSettings& settings, VolumeSource* volumes) const {
-    return ArchiveEntries(openArchive(settings, volumes), header_.fileSizes, chunkFormat(settings));
+ArchiveEntries PayloadReader::entries(const ScriptSettings& settings, VolumeSource* volumes,
+                                      ReadAhead ahead) const {
+    return ArchiveEntries(openArchive(settings, volumes), header_.fileSizes, chunkFormat(settings), ahead);
 }
 
 int PayloadReader::checkStub(const uint8_t* stub, size_t length, const ScriptSettings& settings) const {

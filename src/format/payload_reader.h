@@ -86,8 +86,10 @@ public:
                      ArchiveWalk* walk = nullptr) const;
     // The entries in the order of the archive, read as the settings say: in place from the mapped
     // section when it holds the whole archive, else chunk by chunk from the file and the volumes.
-    // This reader (and `volumes`) must stay in place while they are taken.
-    ArchiveEntries entries(const ScriptSettings& settings, VolumeSource* volumes) const;
+    // This reader (and `volumes`) must stay in place while they are taken. `ahead` lets a worker
+    // decode the chunks of an archive in memory ahead of the caller.
+    ArchiveEntries entries(const ScriptSettings& settings, VolumeSource* volumes,
+                           ReadAhead ahead = ReadAhead::Off) const;
 
     // With VerifyChecksums, the stub checksum of the bytes before the section (40).
     int checkStub(const uint8_t* stub, size_t length, const ScriptSettings& settings) const;

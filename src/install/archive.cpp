@@ -146,7 +146,8 @@ void extractFiles(InstallRun& run) {
     const ScriptSettings& settings = run.settings();
     const String installDir = run.installDir();
     InstallerVolumes volumes(session, VolumeProgress::Hidden);
-    ArchiveEntries entries = session.payload.entries(settings, &volumes);
+    // The next chunks are decoded on a second core while this thread writes the files.
+    ArchiveEntries entries = session.payload.entries(settings, &volumes, ReadAhead::InMemory);
     entries.setChunkHandler([&session] { setStatus(session, StringId::UnpackingStatus); });
 
     run.uninstallFiles.clear();

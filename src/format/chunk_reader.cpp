@@ -1,0 +1,130 @@
+// The chunk reader: one chunk read and decoded, and the worker that does it ahead of the writes.
+#include "format/chunk_reader.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "codec/block_decoder.h"
+#include "core/checksum.h"
+#include "core/crc32c.h"
+
+namespace halvorn {
+
+void readChunk(ArchiveSource& source, ChunkFormat format, std::vector<uint8_t>& header,
+               std::vector<uint8_t>& stored, ChunkBytes& out) {
+    out.code = 0;
+    out.view = ByteView{};
+    const int64_t left = source.left();
+    const int32_t headerSize = chunkHeaderSize(format.strong);
+    ByteView head;
+    if ((out.code = source.read(static_cast<size_t>(std::min<int64_t>(left, headerSize)), header, head)))
+        return;
+    ByteReader reader(head.data, head.size);
+    ArchiveChunkHeader chunk;
+    fields(reader, chunk, left - headerSize, format.strong);
+    if (!reader.ok()) {
+        out.code = reader.failure();
+        return;
+    }
+    // Stored chunks of a source that reads into a buffer keep that buffer as their bytes.
+    const bool keepRead = format.coding == ChunkCoding::Stored && !source.keepsBytes();
+    ByteView bytes;
+    if ((out.code = source.read(static_cast<size_t>(chunk.storedSize), keepRead ? out.owned : stored, bytes)))
+        return;
+    if (format.checksums == ChunkChecksums::Verify &&
+        BlockChecksum(bytes.data, chunk.storedSize) != chunk.checksum)
+        out.code = kCodeChunkChecksum;
+    else if (format.strong == StrongChecksum::Crc32c && crc32c(bytes.data, bytes.size) != chunk.crc)
+        out.code = kCodeChunkChecksum;
+    if (out.code != 0) return;
+    if (format.coding == ChunkCoding::Compressed) {
+        if (!DecompressBlock(bytes.data, bytes.size, out.owned)) out.code = kCodeChunkDoesNotDecompress;
+        return;
+    }
+    if (!keepRead) {
+        out.owned.clear();
+        out.view = bytes;
+    }
+}
+
+ChunkReader::ChunkReader(ArchiveSource& source, ChunkFormat format, ReadAhead ahead)
+    : source_(source), format_(format) {
+    if (ahead == ReadAhead::InMemory && source.keepsBytes() && source.left() > 0) {
+        workerDone_ = false;
+        worker_ = std::thread([this] { work(); });
+    }
+}
+
+ChunkReader::~ChunkReader() {
+    stop();
+}
+
+std::vector<uint8_t> ChunkReader::spareBuffer() {
+    if (spare_.empty()) return {};
+    std::vector<uint8_t> buffer = std::move(spare_.back());
+    spare_.pop_back();
+    return buffer;
+}
+
+void ChunkReader::work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return stopping_ || ready_.size() + reading_ < kChunksAhead; });
+        if (stopping_) break;
+        ChunkBytes chunk;
+        chunk.owned = spareBuffer();
+        ++reading_;
+        lock.unlock();
+        readChunk(source_, format_, header_, stored_, chunk);
+        // After a damaged chunk the next one cannot be found; after the last there is none.
+        const bool last = chunk.code != 0 || source_.left() <= 0;
+        lock.lock();
+        --reading_;
+        ready_.push_back(std::move(chunk));
+        changed_.notify_all();
+        if (last) break;
+    }
+    workerDone_ = true;
+    changed_.notify_all();
+}
+
+ChunkBytes ChunkReader::next() {
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return !ready_.empty() || workerDone_; });
+        if (!ready_.empty()) {
+            ChunkBytes chunk = std::move(ready_.front());
+            ready_.pop_front();
+            changed_.notify_all();
+            return chunk;
+        }
+    }
+    // No worker, or it has stopped: the source is this thread's alone.
+    ChunkBytes chunk;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        chunk.owned = spareBuffer();
+    }
+    readChunk(source_, format_, header_, stored_, chunk);
+    return chunk;
+}
+
+void ChunkReader::recycle(std::vector<uint8_t> buffer) {
+    if (buffer.capacity() == 0) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Enough for the chunks ahead; more would only hold memory.
+    if (spare_.size() < kChunksAhead) spare_.push_back(std::move(buffer));
+}
+
+bool ChunkReader::stop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (worker_.joinable()) worker_.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !ready_.empty();
+}
+
+}  // namespace halvorn
