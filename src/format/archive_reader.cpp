@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "codec/block_decoder.h"
+#include "codec/chunk_codec.h"
 #include "codec/block_format.h"
 #include "core/checksum.h"
 #include "core/crc32c.h"
@@ -205,9 +205,10 @@ int ArchiveEntries::queueNextChunk() {
         return kCodeChunkChecksum;
     if (format_.strong == StrongChecksum::Crc32c && crc32c(stored.data, stored.size) != chunk.crc)
         return kCodeChunkChecksum;
-    if (format_.coding == ChunkCoding::Compressed) {
+    if (format_.coding != ChunkCoding::Stored) {
         std::vector<uint8_t> decoded;
-        if (!DecompressBlock(stored.data, stored.size, decoded)) return kCodeChunkDoesNotDecompress;
+        if (!decodeChunk(chunkMethod(format_.coding), stored.data, stored.size, decoded))
+            return kCodeChunkDoesNotDecompress;
         queue_.push(std::move(decoded));
     } else if (source_->keepsBytes()) {
         queue_.pushView(stored.data, stored.size);
@@ -300,13 +301,9 @@ int walkArchive(ArchiveSource& source, ChunkFormat format, uint32_t archiveCheck
             chunkCode = kCodeChunkChecksum;
             continue;
         }
-        if (format.coding == ChunkCoding::Compressed) {
-            ByteReader blockHeader(block, blockBytes);
-            uint32_t magic = 0;
-            int32_t decoded = -1;
-            blockHeader.u32(magic);
-            blockHeader.i32(decoded);
-            if (blockBytes < sizeof block || magic != block::kMagic || decoded < 0) {
+        if (format.coding != ChunkCoding::Stored) {
+            const int64_t decoded = announcedChunkLength(chunkMethod(format.coding), block, blockBytes);
+            if (decoded < 0) {
                 chunkCode = kCodeChunkDoesNotDecompress;
                 continue;
             }

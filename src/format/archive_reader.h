@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "codec/chunk_codec.h"
 #include "format/archive.h"
 #include "format/archive_source.h"
 
@@ -59,11 +60,15 @@ private:
 int readArchiveEntryInPlace(const ByteView& frame, int32_t dataLength, StrongChecksum strong,
                             ArchiveEntry& entry, ByteView& data);
 
-// How the chunks are stored (option bit 5), whether their additive checksums are tested before
+// How the chunks are stored (option bit 5; with bit 30 as zstd frames), whether their additive checksums are tested before
 // they are decoded (option bit 32), and whether chunks and entries carry a CRC-32C, which is
 // always tested (option bit 39).
-enum class ChunkCoding { Stored, Compressed };
+enum class ChunkCoding { Stored, Compressed, Zstd };
 enum class ChunkChecksums { Skip, Verify };
+// The codec's method of compressed chunks.
+inline ChunkMethod chunkMethod(ChunkCoding c) {
+    return c == ChunkCoding::Zstd ? ChunkMethod::Zstd : ChunkMethod::Block;
+}
 struct ChunkFormat {
     ChunkCoding coding = ChunkCoding::Stored;
     ChunkChecksums checksums = ChunkChecksums::Skip;
