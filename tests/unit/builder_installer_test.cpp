@@ -18,6 +18,7 @@
 #include "builder/installer_writer.h"
 #include "builder/pe_writer.h"
 #include "builder/project.h"
+#include "codec/block_decoder.h"
 #include "codec/chunk_codec.h"
 #include "core/checksum.h"
 #include "core/crc32c.h"
@@ -423,7 +424,7 @@ TEST_F(BuilderInstallerTest, EverySettingAndRecordReadsBackAsWritten) {
           "BitmapTPI                96",
           "UninstallerPatchOffset   600\n  UninstallerPatch         5 bytes",
           "Installer is sound.",
-          "UninstallSupport CompressedArchive AskInstallDir RequireMasterProduct VerifyChecksums "
+          "UninstallSupport CompressedArchive AskInstallDir RequireMasterProduct ZstdChunks VerifyChecksums "
           "StrongChecksums Install64Bit OpenSharedDirRights",
           "Header CRC-32C           0x",
           "Script CRC-32C           0x",

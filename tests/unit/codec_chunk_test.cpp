@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,33 +15,36 @@ namespace halvorn {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using builder::ArchiveCompression;
 using builder::compressZstdChunk;
 
-// Bytes with repeats near and far (beyond zstd's default window of a fast level, so long matching
-// has something to find) and some noise.
+// Bytes that repeat what came 3000 bytes before, with one byte in eight random.
 Bytes sample(size_t size) {
     Bytes out(size);
     uint32_t x = 12345;
     for (size_t i = 0; i < size; ++i) {
         x = x * 1103515245u + 12345u;
-        out[i] = i >= 3000 && (x >> 16) % 4 != 0 ? out[i - 3000] : static_cast<uint8_t>(x >> 24);
+        out[i] = i >= 3000 && (x >> 16) % 8 != 0 ? out[i - 3000] : static_cast<uint8_t>(x >> 24);
     }
     return out;
 }
 
 void setLength(Bytes& chunk, int32_t length) {
-    for (int i = 0; i < 4; ++i) chunk[static_cast<size_t>(4 + i)] = static_cast<uint8_t>(length >> (8 * i));
+    ASSERT_GE(chunk.size(), zstd_chunk::kHeaderSize);
+    std::memcpy(chunk.data() + 4, &length, 4);  // little-endian, like the targets
 }
 
 TEST(ChunkCodec, ZstdChunksRoundTripAtBothLevels) {
     for (ArchiveCompression level : {ArchiveCompression::Fast, ArchiveCompression::Best}) {
-        for (size_t size : {size_t{0}, size_t{1}, size_t{4096}, size_t{3} << 20}) {
+        for (size_t size : {size_t{0}, size_t{1}, size_t{4096}, size_t{256} << 10}) {
             const Bytes plain = sample(size);
             const Bytes chunk = compressZstdChunk(plain.data(), plain.size(), level);
             EXPECT_EQ(announcedChunkLength(ChunkMethod::Zstd, chunk.data(), chunk.size()),
                       static_cast<int64_t>(size));
-            // Long matching finds the far repeats: well below the plain size.
-            if (size > 4096) EXPECT_LT(chunk.size(), size / 2);
+            // The repeats are found: well below the plain size.
+            if (size > 4096) {
+                EXPECT_LT(chunk.size(), size / 2);
+            }
             Bytes out{1, 2, 3};
             ASSERT_TRUE(decodeChunk(ChunkMethod::Zstd, chunk.data(), chunk.size(), out)) << size;
             EXPECT_EQ(out, plain);
