@@ -19,7 +19,7 @@ namespace halvorn::builder {
 namespace {
 
 // zstd's levels for the two settings (see the README's "Compression" for the measurements).
-constexpr int kZstdBestLevel = 19;
+constexpr int kZstdBestLevel = 17;
 constexpr int kZstdFastLevel = 9;
 
 struct FreeEncoder {
