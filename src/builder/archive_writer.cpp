@@ -57,8 +57,8 @@ std::vector<uint8_t> compressZstdChunk(const uint8_t* data, size_t size, Archive
         out[static_cast<size_t>(i)] = static_cast<uint8_t>(magic >> (8 * i));
         out[static_cast<size_t>(4 + i)] = static_cast<uint8_t>(length >> (8 * i));
     }
-    const size_t frame =
-        ZSTD_compress2(c, out.data() + zstd_chunk::kHeaderSize, out.size() - zstd_chunk::kHeaderSize, data, size);
+    const size_t frame = ZSTD_compress2(c, out.data() + zstd_chunk::kHeaderSize,
+                                        out.size() - zstd_chunk::kHeaderSize, data, size);
     check(frame);
     out.resize(zstd_chunk::kHeaderSize + frame);
     return out;
@@ -109,9 +109,10 @@ ArchiveLayout layOutArchive(const std::vector<ArchiveEntry>& entries, ArchiveCom
                 else if (codec == ArchiveCodec::Zstd)
                     stored[i] = compressZstdChunk(data, size, compression);
                 else
-                    stored[i] = CompressBlock(data, size,
-                                              compression == ArchiveCompression::Best ? CompressionLevel::Best
-                                                                                      : CompressionLevel::Fast);
+                    stored[i] =
+                        CompressBlock(data, size,
+                                      compression == ArchiveCompression::Best ? CompressionLevel::Best
+                                                                              : CompressionLevel::Fast);
                 const std::lock_guard<std::mutex> lock(reporting);
                 done += static_cast<int64_t>(size);
                 if (work.compressed) work.compressed(done, layout.entryBytes);
@@ -122,7 +123,8 @@ ArchiveLayout layOutArchive(const std::vector<ArchiveEntry>& entries, ArchiveCom
             next = chunks.size();
         }
     };
-    const unsigned cores = work.threads > 0 ? work.threads : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores =
+        work.threads > 0 ? work.threads : std::max(1u, std::thread::hardware_concurrency());
     const unsigned threads = std::max(1u, std::min<unsigned>(cores, static_cast<unsigned>(chunks.size())));
     std::vector<std::thread> pool;
     for (unsigned t = 1; t < threads; ++t) pool.emplace_back(compressChunks);

@@ -18,7 +18,8 @@ std::string megabytes(int64_t bytes) {
 }  // namespace
 
 std::string BuildProgress::text(size_t filesRead, size_t files, int64_t done, int64_t total, double left) {
-    std::string line = "halvorn: " + std::to_string(filesRead) + " of " + std::to_string(files) + " files read";
+    std::string line =
+        "halvorn: " + std::to_string(filesRead) + " of " + std::to_string(files) + " files read";
     if (total > 0) line += ", " + megabytes(done) + " of " + megabytes(total) + " MB compressed";
     if (left >= 0) line += ", about " + std::to_string(static_cast<int64_t>(left + 0.5)) + " s left";
     return line;

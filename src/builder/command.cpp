@@ -137,8 +137,9 @@ int build(const BuildArguments& a, const fs::path& program, std::ostream& out, s
             throw BuildError("no " + a.arch + " stub found beside the builder; name one with --stub");
     }
     // The progress line only where someone watches it: on a terminal, and not with --quiet.
-    BuildProgress progress(err, !a.quiet && &err == &std::cerr && isatty(STDERR_FILENO) != 0 ? ProgressLine::Shown
-                                                                                          : ProgressLine::Hidden);
+    BuildProgress progress(err, !a.quiet && &err == &std::cerr && isatty(STDERR_FILENO) != 0
+                                    ? ProgressLine::Shown
+                                    : ProgressLine::Hidden);
     const Project project = loadProject(a.project);
     // Shown even with --quiet: the installer is built, but may not do what the publisher meant.
     for (const std::string& warning : project.warnings) err << "halvorn: warning: " << warning << "\n";

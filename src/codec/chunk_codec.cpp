@@ -38,8 +38,8 @@ bool decodeZstd(const uint8_t* chunk, size_t size, size_t length, std::vector<ui
     // An empty chunk still hands the decoder a valid pointer (with no room behind it).
     uint8_t none = 0;
     uint8_t* to = length == 0 ? &none : out.data();
-    const size_t produced = ZSTD_decompressDCtx(decoder.get(), to, length,
-                                                chunk + zstd_chunk::kHeaderSize, size - zstd_chunk::kHeaderSize);
+    const size_t produced = ZSTD_decompressDCtx(decoder.get(), to, length, chunk + zstd_chunk::kHeaderSize,
+                                                size - zstd_chunk::kHeaderSize);
     return !ZSTD_isError(produced) && produced == length;
 }
 #endif

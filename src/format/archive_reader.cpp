@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "codec/chunk_codec.h"
 #include "codec/block_format.h"
+#include "codec/chunk_codec.h"
 #include "core/checksum.h"
 #include "core/crc32c.h"
 #include "core/fatal.h"

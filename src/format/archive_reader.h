@@ -60,9 +60,9 @@ private:
 int readArchiveEntryInPlace(const ByteView& frame, int32_t dataLength, StrongChecksum strong,
                             ArchiveEntry& entry, ByteView& data);
 
-// How the chunks are stored (option bit 5; with bit 30 as zstd frames), whether their additive checksums are tested before
+// How the chunks are stored (option bit 5), whether their additive checksums are tested before
 // they are decoded (option bit 32), and whether chunks and entries carry a CRC-32C, which is
-// always tested (option bit 39).
+// always tested (option bit 39). With option bit 30 compressed chunks are zstd frames.
 enum class ChunkCoding { Stored, Compressed, Zstd };
 enum class ChunkChecksums { Skip, Verify };
 // The codec's method of compressed chunks.

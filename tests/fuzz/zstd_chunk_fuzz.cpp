@@ -17,7 +17,8 @@ void check(const std::vector<uint8_t>& chunk) {
     std::vector<uint8_t> out{1};
     const bool ok = halvorn::decodeChunk(halvorn::ChunkMethod::Zstd, chunk.data(), chunk.size(), out);
     if (ok) {
-        const int64_t announced = halvorn::announcedChunkLength(halvorn::ChunkMethod::Zstd, chunk.data(), chunk.size());
+        const int64_t announced =
+            halvorn::announcedChunkLength(halvorn::ChunkMethod::Zstd, chunk.data(), chunk.size());
         if (announced < 0 || out.size() != static_cast<size_t>(announced)) std::abort();
     } else if (!out.empty()) {
         std::abort();

@@ -30,9 +30,9 @@ TEST_F(BuilderParallelTest, ThreadCountDoesNotChangeTheInstaller) {
     write("files/b.txt", std::string(9000, 'b'));
     for (const char* codec : {"zstd", "block"}) {
         SCOPED_TRACE(codec);
-        const Project p = project(std::string("[product]\nname = \"Threads\"\n[archive]\nchunk_size = 4096\n") +
-                                  "codec = \"" + codec + "\"\n[[files]]\nsource = \"files/a.bin\"\n" +
-                                  "[[files]]\nsource = \"files/b.txt\"\n");
+        const Project p = project(
+            std::string("[product]\nname = \"Threads\"\n[archive]\nchunk_size = 4096\n") + "codec = \"" +
+            codec + "\"\n[[files]]\nsource = \"files/a.bin\"\n" + "[[files]]\nsource = \"files/b.txt\"\n");
         std::vector<Bytes> images;
         for (unsigned threads : {1u, 4u, 13u}) {
             BuildOptions options;
