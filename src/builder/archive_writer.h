@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "builder/project.h"
@@ -17,6 +18,15 @@ namespace halvorn::builder {
 // memory while staying within 4 % of the best ratio.
 constexpr int32_t kDefaultChunkSize = 16 << 20;
 
+// How the chunks are compressed: on how many threads (0: one per core), and what is reported
+// while they are.
+struct ArchiveWork {
+    unsigned threads = 0;
+    // Called after each chunk, from the thread that compressed it but never from two at once:
+    // the entry-stream bytes compressed so far and their total.
+    std::function<void(int64_t, int64_t)> compressed;
+};
+
 struct ArchiveLayout {
     std::vector<uint8_t> data;       // the chunks, ready for the payload
     std::vector<int32_t> fileSizes;  // per entry, for the payload header
@@ -29,6 +39,11 @@ struct ArchiveLayout {
 // their CRC-32C (option bit 39, which the builder always sets). Chunks are compressed in parallel;
 // the result does not depend on the number of threads.
 ArchiveLayout layOutArchive(const std::vector<ArchiveEntry>& entries, ArchiveCompression compression,
-                            int32_t chunkSize);
+                            int32_t chunkSize, ArchiveCodec codec = ArchiveCodec::Block,
+                            const ArchiveWork& work = {});
+
+// One zstd chunk (codec/chunk_codec.h) of `size` bytes: long matching over a window as large as
+// the chunk, no frame checksum (the chunk carries its own), the same bytes on every run.
+std::vector<uint8_t> compressZstdChunk(const uint8_t* data, size_t size, ArchiveCompression compression);
 
 }  // namespace halvorn::builder

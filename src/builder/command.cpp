@@ -5,9 +5,13 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <optional>
 
+#include <unistd.h>
+
 #include "builder/build_error.h"
+#include "builder/build_progress.h"
 #include "builder/inspect.h"
 #include "builder/installer_writer.h"
 #include "builder/output_file.h"
@@ -89,6 +93,18 @@ std::optional<int64_t> sourceDateEpoch() {
     return n;
 }
 
+// HALVORN_BUILD_THREADS: how many threads compress the chunks (0 or unset: one per core). The
+// installer is the same whatever the number.
+unsigned buildThreads() {
+    const char* v = std::getenv("HALVORN_BUILD_THREADS");
+    if (v == nullptr || *v == 0) return 0;
+    char* end = nullptr;
+    const long n = std::strtol(v, &end, 10);
+    if (*end != 0 || n < 0 || n > 1024)
+        throw BuildError(std::string("HALVORN_BUILD_THREADS is not a number of threads: ") + v);
+    return static_cast<unsigned>(n);
+}
+
 std::string kilobytes(int64_t bytes) {
     return std::to_string(bytes) + " bytes";
 }
@@ -120,15 +136,23 @@ int build(const BuildArguments& a, const fs::path& program, std::ostream& out, s
         if (stubPath.empty())
             throw BuildError("no " + a.arch + " stub found beside the builder; name one with --stub");
     }
+    // The progress line only where someone watches it: on a terminal, and not with --quiet.
+    BuildProgress progress(err, !a.quiet && &err == &std::cerr && isatty(STDERR_FILENO) != 0
+                                    ? ProgressLine::Shown
+                                    : ProgressLine::Hidden);
     const Project project = loadProject(a.project);
     // Shown even with --quiet: the installer is built, but may not do what the publisher meant.
     for (const std::string& warning : project.warnings) err << "halvorn: warning: " << warning << "\n";
     BuildOptions options;
     options.sourceDateEpoch = sourceDateEpoch();
     options.volumeSize = a.volumeSize;
+    options.work.threads = buildThreads();
+    options.fileRead = [&progress](size_t read, size_t total) { progress.fileRead(read, total); };
+    options.work.compressed = [&progress](int64_t done, int64_t total) { progress.compressed(done, total); };
     const BuiltInstaller built = buildInstaller(project, readWholeFile(stubPath), options);
     writeVolumes(a.output, built);
     writeFileAtomically(a.output, built.image);
+    progress.clear();
     if (!a.quiet) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -99,8 +99,11 @@ int inspectArchive(Printer& p, const PayloadReader& payload, const ScriptSetting
                                          ? " (matches)"
                                          : " (the archive gives " + hex(walk.checksum) + ")"));
     const bool strong = s.has(ProductFlag::StrongChecksums);
+    const ChunkCoding coding = chunkFormat(s).coding;
     p.line("Chunks", std::to_string(walk.chunks) +
-                         (s.has(ProductFlag::CompressedArchive) ? " compressed" : " stored") +
+                         (coding == ChunkCoding::Zstd         ? " compressed (zstd)"
+                          : coding == ChunkCoding::Compressed ? " compressed"
+                                                              : " stored") +
                          (strong ? ", CRC-32C of chunks and entries tested" : "") + ", " +
                          std::to_string(walk.decodedBytes) + " bytes decoded");
     if (code != 0) return code;

@@ -48,10 +48,11 @@ String codeMessage(const char* what, int code) {
 // Defaults a publisher expects where the project leaves a setting out.
 void fillDefaults(Project& p, const std::vector<ArchiveEntry>& entries) {
     ScriptSettings& s = p.settings;
-    if (p.compression == ArchiveCompression::None)
-        s.productFlags &= ~flagBit(ProductFlag::CompressedArchive);
-    else
+    s.productFlags &= ~(flagBit(ProductFlag::CompressedArchive) | flagBit(ProductFlag::ZstdChunks));
+    if (p.compression != ArchiveCompression::None) {
         s.productFlags |= flagBit(ProductFlag::CompressedArchive);
+        if (p.codec == ArchiveCodec::Zstd) s.productFlags |= flagBit(ProductFlag::ZstdChunks);
+    }
     if (s.taskbarText.empty()) s.taskbarText = s.productName;
     if (s.volumeBaseName.isBlank()) s.volumeBaseName = "setup";
     if (s.uninstallerName.empty() && s.has(ProductFlag::UninstallSupport))
@@ -161,6 +162,7 @@ BuiltInstaller buildInstaller(const Project& projectIn, std::vector<uint8_t> stu
             if (auto v = peFileVersion(data)) e.text = String(std::string_view(*v));
         }
         entries.push_back(std::move(e));
+        if (options.fileRead) options.fileRead(entries.size(), project.files.size());
     }
 
     fillDefaults(project, entries);
@@ -171,7 +173,8 @@ BuiltInstaller buildInstaller(const Project& projectIn, std::vector<uint8_t> stu
 
     // The archive first: the script's strong checksums describe it.
     out.chunkSize = project.chunkSize > 0 ? project.chunkSize : kDefaultChunkSize;
-    ArchiveLayout archive = layOutArchive(entries, project.compression, out.chunkSize);
+    ArchiveLayout archive =
+        layOutArchive(entries, project.compression, out.chunkSize, project.codec, options.work);
     out.chunkCount = archive.chunkCount;
     out.archivePlainSize = archive.entryBytes;
 

@@ -3,10 +3,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "builder/archive_writer.h"
 #include "builder/project.h"
 #include "format/payload_header.h"
 
@@ -17,6 +19,10 @@ struct BuildOptions {
     std::optional<int64_t> sourceDateEpoch;
     // Splits the archive over volume files (overrides the project's volume_size); 0: one file.
     std::optional<int64_t> volumeSize;
+    // Threads and progress of the chunk compression.
+    ArchiveWork work;
+    // Called after each product file is read: files read so far and the project's file count.
+    std::function<void(size_t, size_t)> fileRead;
 };
 
 struct BuiltInstaller {

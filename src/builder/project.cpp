@@ -195,6 +195,14 @@ void readArchive(ProjectReader& r, TomlSection& s, Project& p) {
         else
             s.fail("compression", "expected \"best\", \"fast\" or \"none\"");
     }
+    if (auto c = s.text("codec")) {
+        if (*c == "zstd")
+            p.codec = ArchiveCodec::Zstd;
+        else if (*c == "block")
+            p.codec = ArchiveCodec::Block;
+        else
+            s.fail("codec", "expected \"zstd\" or \"block\"");
+    }
     r.integer(s, "chunk_size", p.chunkSize, 4096, 256 << 20);
     r.integer(s, "volume_size", p.volumeSize, 1, kI32Max);
     s.finish();

@@ -32,6 +32,9 @@ struct ProjectLanguage {
 };
 
 enum class ArchiveCompression { None, Fast, Best };
+// The method of compressed chunks: zstd frames, or the format's own blocks (which always compress
+// the setup script).
+enum class ArchiveCodec { Block, Zstd };
 
 struct Project {
     std::filesystem::path file;  // the project file
@@ -40,6 +43,7 @@ struct Project {
     std::vector<ProjectLanguage> languages;
     std::vector<ProductFile> files;
     ArchiveCompression compression = ArchiveCompression::Best;
+    ArchiveCodec codec = ArchiveCodec::Zstd;
     int32_t chunkSize = 0;  // 0: the builder's default
     // Archive bytes per part when the archive is split over volume files; 0: one installer.
     int64_t volumeSize = 0;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "codec/block_format.h"
+#include "codec/chunk_codec.h"
 #include "core/checksum.h"
 #include "core/crc32c.h"
 #include "core/fatal.h"
@@ -309,13 +310,9 @@ int walkArchive(ArchiveSource& source, ChunkFormat format, uint32_t archiveCheck
             chunkCode = kCodeChunkChecksum;
             continue;
         }
-        if (format.coding == ChunkCoding::Compressed) {
-            ByteReader blockHeader(block, blockBytes);
-            uint32_t magic = 0;
-            int32_t decoded = -1;
-            blockHeader.u32(magic);
-            blockHeader.i32(decoded);
-            if (blockBytes < sizeof block || magic != block::kMagic || decoded < 0) {
+        if (format.coding != ChunkCoding::Stored) {
+            const int64_t decoded = announcedChunkLength(chunkMethod(format.coding), block, blockBytes);
+            if (decoded < 0) {
                 chunkCode = kCodeChunkDoesNotDecompress;
                 continue;
             }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "codec/chunk_codec.h"
 #include "format/archive.h"
 #include "format/archive_source.h"
 #include "format/chunk_reader.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "codec/block_decoder.h"
+#include "codec/chunk_codec.h"
 #include "core/checksum.h"
 #include "core/crc32c.h"
 
@@ -37,8 +37,9 @@ void readChunk(ArchiveSource& source, ChunkFormat format, std::vector<uint8_t>& 
     else if (format.strong == StrongChecksum::Crc32c && crc32c(bytes.data, bytes.size) != chunk.crc)
         out.code = kCodeChunkChecksum;
     if (out.code != 0) return;
-    if (format.coding == ChunkCoding::Compressed) {
-        if (!DecompressBlock(bytes.data, bytes.size, out.owned)) out.code = kCodeChunkDoesNotDecompress;
+    if (format.coding != ChunkCoding::Stored) {
+        if (!decodeChunk(chunkMethod(format.coding), bytes.data, bytes.size, out.owned))
+            out.code = kCodeChunkDoesNotDecompress;
         return;
     }
     if (!keepRead) {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "codec/chunk_codec.h"
 #include "format/archive.h"
 #include "format/archive_source.h"
 
@@ -16,9 +17,13 @@ namespace halvorn {
 
 // How the chunks are stored (option bit 5), whether their additive checksums are tested before
 // they are decoded (option bit 32), and whether chunks and entries carry a CRC-32C, which is
-// always tested (option bit 39).
-enum class ChunkCoding { Stored, Compressed };
+// always tested (option bit 39). With option bit 30 compressed chunks are zstd frames.
+enum class ChunkCoding { Stored, Compressed, Zstd };
 enum class ChunkChecksums { Skip, Verify };
+// The codec's method of compressed chunks.
+inline ChunkMethod chunkMethod(ChunkCoding c) {
+    return c == ChunkCoding::Zstd ? ChunkMethod::Zstd : ChunkMethod::Block;
+}
 struct ChunkFormat {
     ChunkCoding coding = ChunkCoding::Stored;
     ChunkChecksums checksums = ChunkChecksums::Skip;

@@ -17,7 +17,9 @@ constexpr int64_t kMaxReadOffset = 0x7FFFFFFF;
 
 ChunkFormat chunkFormat(const ScriptSettings& settings) {
     ChunkFormat f;
-    f.coding = settings.has(ProductFlag::CompressedArchive) ? ChunkCoding::Compressed : ChunkCoding::Stored;
+    f.coding = !settings.has(ProductFlag::CompressedArchive) ? ChunkCoding::Stored
+               : settings.has(ProductFlag::ZstdChunks)       ? ChunkCoding::Zstd
+                                                             : ChunkCoding::Compressed;
     f.checksums = settings.has(ProductFlag::VerifyChecksums) ? ChunkChecksums::Verify : ChunkChecksums::Skip;
     f.strong = settings.has(ProductFlag::StrongChecksums) ? StrongChecksum::Crc32c : StrongChecksum::None;
     return f;

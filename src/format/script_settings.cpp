@@ -40,6 +40,7 @@ constexpr FlagName kFlagNames[] = {
     {ProductFlag::HideUninstallBatch2, "HideUninstallBatch2"},
     {ProductFlag::NoReinstallQuestion, "NoReinstallQuestion"},
     {ProductFlag::NoBackgroundWindow, "NoBackgroundWindow"},
+    {ProductFlag::ZstdChunks, "ZstdChunks"},
     {ProductFlag::ConfirmInstallDir, "ConfirmInstallDir"},
     {ProductFlag::VerifyChecksums, "VerifyChecksums"},
     {ProductFlag::UninstallerDesktopShortcut, "UninstallerDesktopShortcut"},

@@ -47,6 +47,9 @@ enum class ProductFlag : int {
     HideUninstallBatch2 = 27,
     NoReinstallQuestion = 28,
     NoBackgroundWindow = 29,
+    // With CompressedArchive: the chunks are zstd frames (codec/chunk_codec.h) instead of the
+    // format's own blocks. Bit 30 was unused before, so no earlier installer sets it.
+    ZstdChunks = 30,
     ConfirmInstallDir = 31,
     VerifyChecksums = 32,
     UninstallerDesktopShortcut = 33,

@@ -177,9 +177,9 @@ class RoundTrip(BuilderTestCase):
             'SubtitleText             "Subtitle"',
             "UninstallerPatchOffset   512",
             "UninstallerPatch         5 bytes",
-            # The builder always adds StrongChecksums (bit 39).
-            "ProductFlags             0x8120010024 UninstallSupport CompressedArchive RequireMasterProduct "
-            "NoBackgroundWindow VerifyChecksums StrongChecksums",
+            # The builder always adds StrongChecksums (bit 39); zstd chunks are the default (bit 30).
+            "ProductFlags             0x8160010024 UninstallSupport CompressedArchive RequireMasterProduct "
+            "NoBackgroundWindow ZstdChunks VerifyChecksums StrongChecksums",
             "Header CRC-32C           ",
             "Script CRC-32C           ",
             "Deletions (1)",

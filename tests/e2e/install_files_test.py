@@ -1,7 +1,8 @@
 """The file phase of real installers under Wine: new files with their stamps and attributes, the
 replacement rules of shared, system and "if newer" files against files already there, a file held
 open by another process replaced at the next restart, an archive split over volume files (and a
-missing one answered through the automation), and damaged chunks and entries with their codes.
+missing one answered through the automation), both chunk codecs, and damaged chunks and entries
+with their codes.
 
 Besides the variables of project_fixture.py: HALVORN_HOLD_FILE names tools/hold_file.exe and
 HALVORN_VERSIONED_FIXTURE a program with a version resource (FileVersion 5.1.2600.0).
@@ -231,6 +232,27 @@ class InstallFiles(pf.ProjectTestCase):
         else:
             subprocess.run(WINE_RUN + ["reg", "add", SESSION_MANAGER, "/v", PENDING, "/t", "REG_MULTI_SZ", "/d",
                                        "\\0".join(value), "/f"], capture_output=True)
+
+    def test_both_chunk_codecs_install_the_same_files(self):
+        # Entries larger than a chunk and entries that share one, through zstd's decoder and the
+        # format's own; inspect names the method.
+        text = b"".join(b"line %d of a text that repeats itself\r\n" % i for i in range(9000))
+        files = {"files/big.txt": text, "files/noise.bin": os.urandom(70000), "files/small.txt": b"small"}
+        entries = ['source = "files/big.txt"', 'source = "files/noise.bin"', 'source = "files/small.txt"']
+        for codec, method in (("zstd", "compressed (zstd)"), ("block", "compressed,")):
+            with self.subTest(codec):
+                setup = pf.build_installer(
+                    self.work, project(entries, extra='\n[archive]\nchunk_size = 65536\ncodec = "%s"\n' % codec),
+                    files, output=codec + ".exe")
+                inspected = pf.halvorn("inspect", ("path", setup))
+                self.assertEqual(inspected.returncode, 0)
+                self.assertIn(method, inspected.stdout)
+                run = self.install(setup)
+                self.assertEqual(run.exit_code, 1)
+                self.assertEqual(run.boxes(), [], run.records)
+                for name, data in files.items():
+                    self.assertEqual(pf.read_file(self.target + "\\" + os.path.basename(name)), data, name)
+                pf.remove_tree(self.target)
 
     def test_archive_in_volume_files_and_a_missing_one(self):
         files = {"files/one.bin": os.urandom(40000), "files/two.bin": os.urandom(30000)}

@@ -19,6 +19,7 @@
 #include "builder/pe_writer.h"
 #include "builder/project.h"
 #include "codec/block_decoder.h"
+#include "codec/chunk_codec.h"
 #include "core/checksum.h"
 #include "core/crc32c.h"
 #include "format/payload_header.h"
@@ -103,8 +104,13 @@ TEST(BuilderArchive, ChunkCutsNeverSplitALengthPrefix) {
     std::vector<ArchiveEntry> entries;
     for (size_t size : {4000u, 1u, 0u, 9000u, 4070u, 4071u, 4072u, 4073u, 12000u, 3u})
         entries.push_back(entryOf("f" + std::to_string(entries.size()), size, static_cast<uint8_t>(size)));
-    for (ArchiveCompression compression : {ArchiveCompression::None, ArchiveCompression::Fast}) {
-        const ArchiveLayout layout = layOutArchive(entries, compression, 4096);
+    const std::pair<ArchiveCompression, ArchiveCodec> settings[] = {
+        {ArchiveCompression::None, ArchiveCodec::Block},
+        {ArchiveCompression::Fast, ArchiveCodec::Block},
+        {ArchiveCompression::Fast, ArchiveCodec::Zstd},
+    };
+    for (const auto& [compression, codec] : settings) {
+        const ArchiveLayout layout = layOutArchive(entries, compression, 4096, codec);
         ByteWriter stream;
         std::vector<size_t> prefixes;
         for (const ArchiveEntry& e : entries) {
@@ -128,7 +134,8 @@ TEST(BuilderArchive, ChunkCutsNeverSplitALengthPrefix) {
             if (compression == ArchiveCompression::None)
                 chunk.assign(stored, stored + h.storedSize);
             else
-                ASSERT_TRUE(DecompressBlock(stored, static_cast<size_t>(h.storedSize), chunk));
+                ASSERT_TRUE(decodeChunk(codec == ArchiveCodec::Zstd ? ChunkMethod::Zstd : ChunkMethod::Block,
+                                        stored, static_cast<size_t>(h.storedSize), chunk));
             EXPECT_LE(chunk.size(), 4096u);
             spans.emplace_back(decoded.size(), chunk.size());
             decoded.insert(decoded.end(), chunk.begin(), chunk.end());
@@ -360,7 +367,8 @@ TEST_F(BuilderInstallerTest, EverySettingAndRecordReadsBackAsWritten) {
     const BuiltPayload read(built.image);
 
     ScriptSettings expected = p.settings;
-    expected.productFlags |= flagBit(ProductFlag::CompressedArchive) | flagBit(ProductFlag::StrongChecksums);
+    expected.productFlags |= flagBit(ProductFlag::CompressedArchive) | flagBit(ProductFlag::ZstdChunks) |
+                             flagBit(ProductFlag::StrongChecksums);
     expected.reserved = read.settings.reserved;  // the strong checksums, tested below
     EXPECT_EQ(read.settings, expected);
     const StrongChecksumRecord strong = readStrongRecord(read.settings.reserved);
@@ -416,7 +424,7 @@ TEST_F(BuilderInstallerTest, EverySettingAndRecordReadsBackAsWritten) {
           "BitmapTPI                96",
           "UninstallerPatchOffset   600\n  UninstallerPatch         5 bytes",
           "Installer is sound.",
-          "UninstallSupport CompressedArchive AskInstallDir RequireMasterProduct VerifyChecksums "
+          "UninstallSupport CompressedArchive AskInstallDir RequireMasterProduct ZstdChunks VerifyChecksums "
           "StrongChecksums Install64Bit OpenSharedDirRights",
           "Header CRC-32C           0x",
           "Script CRC-32C           0x",

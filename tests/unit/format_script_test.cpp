@@ -337,7 +337,7 @@ TEST(ScriptFormatTest, FlagNamesRoundTrip) {
         ++named;
         EXPECT_EQ(productFlagBit(name), bit);
     }
-    EXPECT_EQ(named, 60);
+    EXPECT_EQ(named, 61);
     EXPECT_EQ(productFlagName(3), nullptr);
     EXPECT_EQ(productFlagBit("uninstallsupport"), -1);
 }
