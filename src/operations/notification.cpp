@@ -27,7 +27,7 @@ NotificationStart notifyUrl(Session& session, const String& url, const String& v
     if (url.empty()) return NotificationStart::NoAddress;
     if (!isWebAddress(url)) return NotificationStart::NotWebAddress;
     // Bound here, on the main thread, before any request can use it.
-    platform::bindInternet(session.caption);
+    platform::bindInternet(kEngineCaption);
     platform::WorkerOwner request(new NotificationRequest(notificationAddress(url, version)));
     if (!request->start()) return NotificationStart::NotStarted;
     // One notice per run; should a second come, the exit waits for the latest.
