@@ -53,6 +53,14 @@ void appendSharedFilesEntry(String& text, const String& entry) {
     text.appendChar('"').append(quoted).appendChar('"');
 }
 
+void appendProductFont(String& text, const String& displayName, const String& fileName) {
+    for (const String* part : {&displayName, &fileName}) {
+        String quoted = *part;
+        quoted.replaceText("\"", "\"\"");
+        text.appendChar('"').append(quoted).append("\" ");
+    }
+}
+
 String associationBackupName(const String& productName) {
     String name;
     for (int32_t i = 0; i < productName.length(); ++i) {

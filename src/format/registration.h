@@ -18,6 +18,9 @@ namespace halvorn {
 
 constexpr const char* kUninstallKeyPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 constexpr const char* kSharedDllsKeyPath = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+// The fonts key below HKEY_LOCAL_MACHINE: display name -> file name in the fonts folder.
+constexpr const char* kFontsKeyNt = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
+constexpr const char* kFontsKey9x = "Software\\Microsoft\\Windows\\CurrentVersion\\Fonts";
 
 constexpr char kSelfRegisteringMark = '^';
 constexpr char kKeptMark = ' ';
@@ -45,6 +48,10 @@ std::vector<String> takeSharedFileNames(String& text);
 String withoutSharedFileMarker(String entry);
 // Appends one entry (path and marker) in double quotes, after a ";" when the text is not empty.
 void appendSharedFilesEntry(String& text, const String& entry);
+
+// "ProductFonts": per font the display name and the file name, each in double quotes (a quote
+// inside doubled) and followed by one blank, in installation order.
+void appendProductFont(String& text, const String& displayName, const String& fileName);
 
 // The value beside a replaced association default that keeps the earlier one: the product's name
 // and " Backup", without backslashes, carriage returns, line feeds and tabs.

@@ -6,6 +6,7 @@
 #include "core/path.h"
 #include "format/payload_reader.h"
 #include "install/archive_rules.h"
+#include "install/component_registration.h"
 #include "install/folder_rights.h"
 #include "install/install_log.h"
 #include "install/replacement.h"
@@ -230,16 +231,18 @@ void extractFiles(InstallRun& run) {
                                 run.errorLog, entry.attributes, decision.existed, scheduled))
             continue;
 
-        // Fonts are installed like any file here; their registration (and binding of
-        // executables) belongs to component registration. The font text is what the uninstaller
-        // needs to remove the font again.
-        if (entry.kind == static_cast<int32_t>(DestinationKind::Font) && !permanent)
-            run.fontText.appendFormat("\"%s\" \"%s\" ", entry.text.c_str(), entry.name.c_str());
+        // A file waiting for the restart is neither registered nor bound now.
+        if (!scheduled && entry.kind == static_cast<int32_t>(DestinationKind::Font))
+            registerFont(run, entry.text, entry.name,
+                         permanent ? FontLifetime::Permanent : FontLifetime::Removable);
         if (run.has(ProductFlag::DetailedLog)) run.operationLog.append(step).append("\r\n");
+        if (!scheduled && run.has(ProductFlag::BindExecutables) && hasExtension(dest.path, "exe"))
+            bindExecutable(run, dest.path);
         String lowered = dest.path;
         run.installedFiles.set(lowered.toLower(), true);
     }
     if (const int code = entries.finish()) damagedInFilePhase(run, code);
+    announceFontChange(run);
     setProgress(session, 91);
     removePendingOperations(run.installedFiles, &run.operationLog);
     setProgress(session, 92);

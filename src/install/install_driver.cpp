@@ -5,6 +5,7 @@
 
 #include "core/path.h"
 #include "install/archive.h"
+#include "install/component_registration.h"
 #include "install/file_deletions.h"
 #include "install/folder_rights.h"
 #include "install/generated_files.h"
@@ -17,6 +18,8 @@
 #include "install/shortcuts.h"
 #include "install/uninstall_registration.h"
 #include "operations/batch_runner.h"
+#include "operations/notification.h"
+#include "operations/path_edit.h"
 #include "platform/crash_handler.h"
 #include "platform/drives.h"
 #include "startup/payload.h"
@@ -143,8 +146,10 @@ void runInstallation(Session& session) {
     runDeletions(run);
     extractFiles(run);
 
-    // 19: component registration (shared counts; COM servers and type libraries join with their phase).
+    // 19: component registration.
     updateSharedCounts(run);
+    registerComServers(run);
+    registerTypeLibraries(run);
     waitStep(run);
     setStatus(session, StringId::ShortcutsStatus);
     setProgress(session, 95);
@@ -162,6 +167,7 @@ void runInstallation(Session& session) {
     createProductKeys(run);
     associateFileTypes(run);
     openFirewall(run);
+    if (s.has(ProductFlag::EditPath)) run.errorLog.append(editPath(run.installDir(), PathEditDirection::Add));
     setProgress(session, 99);
 
     // 23-25: the uninstall registration and Uninstall.DAT.
@@ -174,6 +180,14 @@ void runInstallation(Session& session) {
     // 26: the batch after the files.
     runScriptBatch(run, withLineBreak(s.postInstallBatch) + additions[1],
                    s.has(ProductFlag::HidePostInstallBatch), "Post-Installation Batch");
+
+    // 27: the product's web address hears of the run.
+    const String& address = run.upgrading      ? s.upgradeNotifyURL
+                            : run.reinstalling ? s.reinstallNotifyURL
+                                               : s.installNotifyURL;
+    if (notifyUrl(session, address, s.displayVersion) == NotificationStart::NotWebAddress)
+        run.operationLog.appendFormat("Notification not sent (not an http or https address): %s\r\n",
+                                      address.c_str());
 
     // 28: the desktop shows the new shortcuts.
     refreshDesktop(s.shortcutsForAllUsers() ? DesktopOwner::AllUsers : DesktopOwner::CurrentUser);

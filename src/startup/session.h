@@ -13,6 +13,7 @@
 #include "format/bitmap.h"
 #include "platform/dialog.h"
 #include "platform/unique_handle.h"
+#include "platform/worker_thread.h"
 #include "startup/background_settings.h"
 #include "startup/command_line.h"
 #include "startup/exit_codes.h"
@@ -76,6 +77,9 @@ struct Session {
     // automation's [result] through it (startup shows and records nothing itself).
     void (*beforeExit)(const Session& session, RunOutcome outcome, int exitCode) = nullptr;
 
+    // The web notice after the run (install driver or entry); the exit waits for it a while.
+    platform::WorkerOwner notification;
+
     bool automatic() const { return options.automaticMode; }
     RunKind kind() const { return options.uninstallMode ? RunKind::Uninstall : RunKind::Install; }
     // The window that owns message boxes and dialogs; null for none.
@@ -89,8 +93,9 @@ struct Session {
     const String& installDir() const { return options.installDir; }
 };
 
-// Tears down the windows and OLE and ends the process with the exit code of `outcome` (by default
-// 1 for every installation, 0 for an uninstallation unless cancelled; with /e the detailed codes).
+// Tears down the windows, waits for the web notice (no longer than its time limit), ends OLE and
+// the process with the exit code of `outcome` (by default 1 for every installation, 0 for an
+// uninstallation unless cancelled; with /e the detailed codes).
 // Every way out of a run ends here. Never returns.
 [[noreturn]] void ExitInstaller(Session& session, RunOutcome outcome);
 

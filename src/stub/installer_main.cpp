@@ -6,6 +6,7 @@
 #include "core/memory.h"
 #include "install/install_driver.h"
 #include "install/install_log.h"
+#include "operations/notification.h"
 #include "operations/pending_operations.h"
 #include "platform/crash_handler.h"
 #include "platform/message_box.h"
@@ -36,7 +37,10 @@ String fileNameOf(const String& path) {
 [[noreturn]] void runUninstaller(Session& session) {
     UninstallOutcome outcome;
     const bool removed = uninstallProduct(session, session.options.uninstallName, outcome);
-    if (removed) removeSelf(outcome.installFolder, outcome.uninstallSubdir);
+    if (removed) {
+        notifyUrl(session, outcome.notifyUrl, session.variables.displayVersion);
+        removeSelf(outcome.installFolder, outcome.uninstallSubdir);
+    }
     if (!removed) ExitInstaller(session, RunOutcome::Failed);
     ExitInstaller(session, session.has(ProductFlag::RestartAfterUninstall) ? RunOutcome::RestartNeeded
                                                                            : RunOutcome::Succeeded);

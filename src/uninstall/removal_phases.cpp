@@ -20,8 +20,6 @@
 namespace halvorn {
 namespace {
 
-constexpr const char* kFontsKeyNt = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
-constexpr const char* kFontsKey9x = "Software\\Microsoft\\Windows\\CurrentVersion\\Fonts";
 constexpr int kMaxRegistryWalk = 20;
 constexpr int kMaxStartMenuWalk = 20;
 

@@ -5,6 +5,7 @@
 #include "core/message_format.h"
 #include "core/path.h"
 #include "operations/batch_runner.h"
+#include "operations/path_edit.h"
 #include "operations/pending_operations.h"
 #include "operations/product_windows.h"
 #include "operations/uninstall_data_file.h"
@@ -178,12 +179,16 @@ bool uninstallProduct(Session& session, const String& productName, UninstallOutc
     setProgress(session, 98);
     removeFolder(sharedPath);  // only when empty; never a drive root
 
-    // 21: a clean run removes the data file, runs the last batch from the drive's root and takes
-    // the product out of the list of installed programs. The search-path edit is undone by the
-    // PATH phase once it exists.
+    // 21: a clean run removes the data file, takes the installation directory off the search path,
+    // runs the last batch from the drive's root and takes the product out of the list of
+    // installed programs.
     const bool clean = run.errorLog.empty();
     if (clean) {
         deleteFile(dataPath, DeleteNow);
+        if (run.has(ProductFlag::EditPath)) {
+            const String report = editPath(run.installFolder, PathEditDirection::Remove);
+            if (!report.empty()) errorBox(session, report);
+        }
         const String batch2 = key.readText("UninstallBatch2", "");
         runBatch(session, driveRootOf(run.installFolder), run.has(ProductFlag::HideUninstallBatch2), batch2,
                  nullptr, batchLog);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "format/registration.h"
+
 namespace halvorn {
 namespace {
 
@@ -30,6 +32,26 @@ TEST(RemovalRules, ProductFontsArePairsUpToTheFirstBrokenOne) {
             EXPECT_EQ(fonts[i].name, c.fonts[i].first) << c.text;
             EXPECT_EQ(fonts[i].file, c.fonts[i].second) << c.text;
         }
+    }
+}
+
+// The installer writes "ProductFonts" and the uninstaller reads it: names with quotes, blanks and
+// Latin-1 letters come back as they went in.
+TEST(RemovalRules, ProductFontsComeBackAsTheInstallerWroteThem) {
+    const std::vector<std::pair<String, String>> written = {
+        {"Halvorn Sans (TrueType)", "hsans.ttf"},
+        {"Say \"Hi\" Bold", "say \"hi\".ttf"},
+        {"\"", "q.ttf"},
+        {"Caf\xE9", "cafe.fon"},
+    };
+    String text;
+    for (const auto& [name, file] : written) appendProductFont(text, name, file);
+    EXPECT_TRUE(text.startsWith("\"Halvorn Sans (TrueType)\" \"hsans.ttf\" \"Say \"\"Hi\"\" Bold\" "));
+    const std::vector<ProductFont> fonts = parseProductFonts(text);
+    ASSERT_EQ(fonts.size(), written.size()) << text.c_str();
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        EXPECT_EQ(fonts[i].name, written[i].first);
+        EXPECT_EQ(fonts[i].file, written[i].second);
     }
 }
 
