@@ -11,6 +11,7 @@
 #include "builder/language_table.h"
 #include "codec/block_encoder.h"
 #include "format/archive.h"
+#include "format/icon_file.h"
 #include "format/script_records.h"
 #include "format/script_settings.h"
 
@@ -50,6 +51,12 @@ struct Project {
     // replace bitmap resource 2 of the stub; empty keeps the stub's own.
     String wizardPicture;
     std::string wizardPictureWhere;  // "project.toml:7: wizard.picture", for errors about it
+    // The installer's own icon from `[product] icon`, in place of the stub's; empty keeps it.
+    std::vector<IconImage> icon;
+    std::string iconWhere;
+    // Texts of the installer's version resource that the script does not carry.
+    std::string copyright;
+    std::string fileDescription;
 };
 
 // Reads a project file; BuildError naming the file, line and key for anything it cannot use.

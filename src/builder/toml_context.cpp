@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "builder/build_error.h"
+#include "builder/suggestions.h"
 
 namespace halvorn::builder {
 namespace {
@@ -20,7 +21,13 @@ toml::table parseToml(std::string_view text, const std::string& origin) {
     try {
         return toml::parse(text, origin);
     } catch (const toml::parse_error& e) {
-        throw BuildError(where(origin, e.source()) + ": " + std::string(e.description()));
+        std::string message = where(origin, e.source()) + ": " + std::string(e.description());
+        // The usual cause: a Windows path in double quotes, where a backslash starts an escape.
+        if (message.find("escape") != std::string::npos)
+            message +=
+                " (in a text in double quotes a backslash starts an escape: write \\\\ for each "
+                "backslash of a Windows path, or put the path in single quotes: 'C:\\Program Files')";
+        throw BuildError(message);
     }
 }
 
@@ -113,8 +120,11 @@ std::vector<TomlSection> TomlSection::tables(const std::string& key) {
 }
 
 void TomlSection::finish() const {
-    for (const auto& [key, value] : *table_)
-        if (known_.count(std::string(key.str())) == 0) failAt(&value, std::string(key.str()), "unknown key");
+    for (const auto& [key, value] : *table_) {
+        const std::string name(key.str());
+        if (known_.count(name) == 0)
+            failAt(&value, name, "unknown key" + suggestionFor(name, {known_.begin(), known_.end()}));
+    }
 }
 
 }  // namespace halvorn::builder
