@@ -241,11 +241,12 @@ void readUninstaller(ProjectReader& r, TomlSection& s, Project& p) {
 
 }  // namespace
 
-Project parseProject(std::string_view text, const fs::path& file) {
+Project parseProject(std::string_view text, const fs::path& file, KeyLog* keys) {
     const std::string origin = file.string();
     const toml::table document = parseToml(text, origin);
     ProjectReader r(file, origin);
     TomlSection root(document, "", origin);
+    root.logKeysTo(keys);
     Project p;
     p.file = file;
     ScriptSettings& st = p.settings;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "builder/language_table.h"
+#include "builder/toml_context.h"
 #include "codec/block_encoder.h"
 #include "format/archive.h"
 #include "format/icon_file.h"
@@ -62,7 +63,8 @@ struct Project {
 // Reads a project file; BuildError naming the file, line and key for anything it cannot use.
 // Paths in the project are relative to the project file's folder.
 Project loadProject(const std::filesystem::path& file);
-// The same from text, with `file` naming it in errors and anchoring relative paths.
-Project parseProject(std::string_view text, const std::filesystem::path& file);
+// The same from text, with `file` naming it in errors and anchoring relative paths; `keys`, when
+// given, receives every key the reader asked for.
+Project parseProject(std::string_view text, const std::filesystem::path& file, KeyLog* keys = nullptr);
 
 }  // namespace halvorn::builder

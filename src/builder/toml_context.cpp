@@ -52,6 +52,12 @@ void TomlSection::fail(const std::string& key, const std::string& what) const {
 
 const toml::node* TomlSection::node(const std::string& key) {
     known_.insert(key);
+    if (log_ != nullptr) {
+        std::string path = keyPath(key);
+        for (size_t open = path.find('['); open != std::string::npos; open = path.find('['))
+            path.erase(open, path.find(']', open) - open + 1);
+        log_->insert(path);
+    }
     return table_->get(key);
 }
 
@@ -105,7 +111,9 @@ std::optional<TomlSection> TomlSection::table(const std::string& key) {
     const toml::node* n = node(key);
     if (n == nullptr) return std::nullopt;
     if (!n->is_table()) failAt(n, key, "expected a table");
-    return TomlSection(*n->as_table(), keyPath(key), *origin_);
+    TomlSection section(*n->as_table(), keyPath(key), *origin_);
+    section.logKeysTo(log_);
+    return section;
 }
 
 std::vector<TomlSection> TomlSection::tables(const std::string& key) {
@@ -114,8 +122,10 @@ std::vector<TomlSection> TomlSection::tables(const std::string& key) {
     if (n == nullptr) return out;
     if (!n->is_array_of_tables()) failAt(n, key, "expected a list of tables ([[" + keyPath(key) + "]])");
     size_t i = 0;
-    for (const toml::node& item : *n->as_array())
+    for (const toml::node& item : *n->as_array()) {
         out.emplace_back(*item.as_table(), keyPath(key) + "[" + std::to_string(i++) + "]", *origin_);
+        out.back().logKeysTo(log_);
+    }
     return out;
 }
 
