@@ -94,10 +94,11 @@ ProductFile readEntryKeys(ProjectReader& r, TomlSection& s) {
     return f;
 }
 
-// Keys that describe one file and would repeat the same shortcut or font for every match.
+// Keys that describe one file and would repeat the same shortcut, font or destination path for every
+// match.
 constexpr const char* kSingleFileKeys[] = {
     "desktop_shortcut", "start_menu_shortcut", "shortcut_name", "font_name", "icon",
-    "arguments",        "working_dir"};
+    "arguments",        "working_dir",         "target"};
 
 std::string installedName(std::string name) {
     std::replace(name.begin(), name.end(), '/', '\\');
