@@ -54,7 +54,7 @@ TEST(BuilderReference, EveryKeyTheReaderKnowsIsDescribedAndNoOther) {
         EXPECT_TRUE(read.count(key)) << key << " is not read by the builder";
 }
 
-std::string fileText(const std::string& path) {
+[[maybe_unused]] std::string fileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
