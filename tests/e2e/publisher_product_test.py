@@ -1,6 +1,6 @@
 """A product shaped like a real one, packaged as a publisher would: a program, five DLLs, a readme, a
-licence and a documentation tree of 603 files, taken by folder and pattern entries of a short
-project file. Installed under Wine byte for byte; the installer, its signed copy and the installed
+licence and a documentation tree of 605 files (613 files in all), taken by folder and pattern entries
+of a short project file. Installed under Wine byte for byte; the installer, its signed copy and the installed
 uninstaller carry the project's version resource as the system's version API reads it, and its icon.
 
 HALVORN_VERSION_PROBE names tools/version_probe.exe.
@@ -67,6 +67,8 @@ def product_files():
     files["docs/index.html"] = "<html>index</html>"
     files["docs/style.css"] = "body { margin: 0 }"
     files["docs/img/logo.png"] = rnd.randbytes(700)
+    files["docs/img/banner.png"] = rnd.randbytes(900)
+    files["docs/search.js"] = "function search() {}"
     # Left out by the excludes.
     files["docs/chapter03/draft.tmp"] = "draft"
     files["docs/.git/HEAD"] = "ref: refs/heads/main"
