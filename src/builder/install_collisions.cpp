@@ -20,8 +20,16 @@ std::string landingKey(const ProductFile& f) {
         folder = storedValue(DestinationKind::InstallDirFile);
     std::string key =
         std::to_string(folder) + (hasFlag(f.entry.flags, EntryFlag::ToUninstallDir) ? "u:" : ":");
+    // A destination path of its own replaces the kind's folder; one that ends in a backslash is a
+    // folder the file keeps its name in.
+    std::string name = f.entry.name.std();
+    if (!f.entry.target.empty()) {
+        const std::string& target = f.entry.target.std();
+        name = target.ends_with('\\') || target.ends_with('/') ? target + name : target;
+        key = "path:";
+    }
     bool slash = false;
-    for (char c : f.entry.name.std()) {
+    for (char c : name) {
         if (c == '/' || c == '\\') {
             // "a\\b" and "a\b" name the same file.
             if (!slash) key += '\\';

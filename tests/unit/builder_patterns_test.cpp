@@ -135,7 +135,12 @@ TEST_F(BuilderPatterns, ErrorsNameTheEntry) {
         const std::string message = errorOf(head_ + toml);
         EXPECT_NE(message.find(expected), std::string::npos) << "for:\n" << toml << "\ngot: " << message;
     }
-    // Different folders of the installer are different places.
+    // Different folders of the installer are different places, and so are destination paths.
+    EXPECT_EQ(project(head_ + "[[files]]\nsource = \"Readme.txt\"\n[[files]]\nsource = \"Readme.txt\"\n"
+                              "target = '%InstallDir%\\copies\\'\n[[files]]\nsource = \"Readme.txt\"\n"
+                              "target = \"renamed.txt\"\n")
+                  .files.size(),
+              3u);
     EXPECT_EQ(project(head_ + "[[files]]\nsource = \"Readme.txt\"\n[[files]]\nsource = \"docs/readme.TXT\"\n"
                               "kind = \"SystemFile\"\n")
                   .files.size(),
