@@ -1,4 +1,4 @@
-// Argument parsing and the two commands.
+// The command line (build, inspect, help, --version) and the build command's summary.
 #include "builder/command.h"
 
 #include <chrono>
@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+
+#include <CLI/CLI.hpp>
 
 #include <unistd.h>
 
@@ -21,20 +23,8 @@ namespace halvorn::builder {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr const char* kUsage =
-    "usage: halvorn build PROJECT.toml [-o SETUP.EXE] [--arch x86|x64] [--stub STUB.EXE]\n"
-    "                     [--volume-size BYTES] [--quiet]\n"
-    "       halvorn inspect SETUP.EXE\n"
-    "\n"
-    "build    packs the product a project file describes into an installer (default: setup.exe)\n"
-    "inspect  prints what an installer carries and verifies every checksum\n"
-    "\n"
-    "--volume-size BYTES  split the archive: the installer carries its first BYTES, volume files\n"
-    "                     <volume_base_name>2.VOV, 3.VOV, ... beside it the next BYTES each\n";
-
-struct UsageError {
-    std::string message;
-};
+// Whether the project's warnings stop the build (--werror).
+enum class WarningMode { Report, Fail };
 
 struct BuildArguments {
     fs::path project;
@@ -43,45 +33,8 @@ struct BuildArguments {
     fs::path stub;
     std::optional<int64_t> volumeSize;
     bool quiet = false;
+    WarningMode warnings = WarningMode::Report;
 };
-
-BuildArguments parseBuild(const std::vector<std::string>& args) {
-    BuildArguments a;
-    bool haveProject = false;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw UsageError{arg + " needs a value"};
-            return args[++i];
-        };
-        if (arg == "-o" || arg == "--output")
-            a.output = value();
-        else if (arg == "--arch") {
-            a.arch = value();
-            if (a.arch != "x86" && a.arch != "x64") throw UsageError{"--arch is x86 or x64"};
-        } else if (arg == "--stub")
-            a.stub = value();
-        else if (arg == "--volume-size") {
-            const std::string& v = value();
-            char* end = nullptr;
-            const long long n = std::strtoll(v.c_str(), &end, 10);
-            if (v.empty() || *end != 0 || n < 1 || n > INT32_MAX)
-                throw UsageError{"--volume-size is a number of bytes from 1 to 2147483647"};
-            a.volumeSize = n;
-        } else if (arg == "--quiet" || arg == "-q")
-            a.quiet = true;
-        else if (!arg.empty() && arg[0] == '-')
-            throw UsageError{"unknown option " + arg};
-        else if (haveProject)
-            throw UsageError{"only one project file"};
-        else {
-            a.project = arg;
-            haveProject = true;
-        }
-    }
-    if (!haveProject) throw UsageError{"build needs a project file"};
-    return a;
-}
 
 std::optional<int64_t> sourceDateEpoch() {
     const char* v = std::getenv("SOURCE_DATE_EPOCH");
@@ -123,7 +76,7 @@ void writeVolumes(const fs::path& output, const BuiltInstaller& built) {
     }
 }
 
-int build(const BuildArguments& a, const fs::path& program, std::ostream& out, std::ostream& err) {
+int runBuild(const BuildArguments& a, const fs::path& program, std::ostream& out, std::ostream& err) {
     const auto started = std::chrono::steady_clock::now();
     fs::path stubPath = a.stub;
     if (stubPath.empty()) {
@@ -143,6 +96,8 @@ int build(const BuildArguments& a, const fs::path& program, std::ostream& out, s
     const Project project = loadProject(a.project);
     // Shown even with --quiet: the installer is built, but may not do what the publisher meant.
     for (const std::string& warning : project.warnings) err << "halvorn: warning: " << warning << "\n";
+    if (a.warnings == WarningMode::Fail && !project.warnings.empty())
+        throw BuildError("the build stops at its warnings (--werror)");
     BuildOptions options;
     options.sourceDateEpoch = sourceDateEpoch();
     options.volumeSize = a.volumeSize;
@@ -199,20 +154,79 @@ bool stubHasArch(const fs::path& path, const std::string& arch) {
 
 int runCommand(const std::vector<std::string>& args, const fs::path& program, std::ostream& out,
                std::ostream& err) {
+    CLI::App app{"Halvorn Setup's builder: packs a product into one installer, and inspects installers.",
+                 "halvorn"};
+    app.set_version_flag("--version", std::string("halvorn ") + HALVORN_VERSION);
+    app.require_subcommand(0, 1);
+
+    BuildArguments a;
+    CLI::App* build =
+        app.add_subcommand("build", "pack the product a project file describes into an installer");
+    build->add_option("project", a.project, "the project file (TOML)")->required();
+    build->add_option("-o,--output", a.output, "the installer to write")->capture_default_str();
+    build->add_option("--arch", a.arch, "the stub's architecture")
+        ->check(CLI::IsMember({"x86", "x64"}))
+        ->capture_default_str();
+    build->add_option("--stub", a.stub, "the stub program (default: the one beside the builder)");
+    build
+        ->add_option("--volume-size", a.volumeSize,
+                     "split the archive: the installer carries its first BYTES, volume files "
+                     "<volume_base_name>2.VOV, 3.VOV, ... beside it the next BYTES each")
+        ->type_name("BYTES")
+        ->check(CLI::Range(int64_t{1}, int64_t{INT32_MAX}));
+    build->add_flag("-q,--quiet", a.quiet, "print no summary (warnings still go to standard error)");
+    bool werror = false;
+    build->add_flag("--werror", werror, "fail the build when the project draws warnings");
+
+    fs::path installer;
+    CLI::App* inspect =
+        app.add_subcommand("inspect", "print what an installer carries and verify every checksum");
+    inspect->add_option("installer", installer, "the installer (setup.exe)")->required();
+
+    std::string topic;
+    CLI::App* help = app.add_subcommand("help", "show help for the builder or one of its commands");
+    help->add_option("command", topic, "build or inspect");
+
     try {
-        if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-            (args.empty() ? err : out) << kUsage;
-            return args.empty() ? 2 : 0;
+        if (args.empty()) {
+            err << app.help();
+            return 2;
         }
-        if (args[0] == "build") return build(parseBuild(args), program, out, err);
-        if (args[0] == "inspect") {
-            if (args.size() != 2) throw UsageError{"inspect needs one installer"};
-            const fs::path installer = args[1];
+        std::vector<std::string> reversed(args.rbegin(), args.rend());
+        try {
+            app.parse(reversed);
+        } catch (const CLI::CallForHelp&) {
+            // The help of the command it was asked on ("halvorn build --help").
+            const CLI::App* asked = build->parsed() ? build : inspect->parsed() ? inspect : &app;
+            out << asked->help();
+            return 0;
+        } catch (const CLI::CallForVersion& e) {
+            out << e.what() << "\n";
+            return 0;
+        } catch (const CLI::ParseError& e) {
+            err << "halvorn: " << e.what() << "\n";
+            err << "Run 'halvorn help' for the commands and their options.\n";
+            return 2;
+        }
+        if (help->parsed()) {
+            if (topic.empty()) {
+                out << app.help();
+                return 0;
+            }
+            if (topic != "build" && topic != "inspect") {
+                err << "halvorn: no command named " << topic << "; the commands are build and inspect\n";
+                return 2;
+            }
+            out << app.get_subcommand(topic)->help();
+            return 0;
+        }
+        if (build->parsed()) {
+            a.warnings = werror ? WarningMode::Fail : WarningMode::Report;
+            return runBuild(a, program, out, err);
+        }
+        if (inspect->parsed())
             return inspectInstaller(readWholeFile(installer), out, volumesBeside(installer));
-        }
-        throw UsageError{"unknown command " + args[0]};
-    } catch (const UsageError& e) {
-        err << "halvorn: " << e.message << "\n" << kUsage;
+        err << app.help();
         return 2;
     } catch (const BuildError& e) {
         err << "halvorn: " << e.what() << "\n";

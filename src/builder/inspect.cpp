@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "builder/inspect_identity.h"
 #include "builder/inspect_listing.h"
 #include "core/checksum.h"
 #include "format/payload_reader.h"
@@ -178,6 +179,7 @@ int inspect(const std::vector<uint8_t>& file, Printer& p, const VolumeFiles& vol
     // A section past the file's end has no bytes to map; the stub finds this when it reads the
     // bytes before the section for the uninstaller.
     if (section.rawOffset > file.size()) return kCodeStubUnreadable;
+    printIdentity(p, file);
     p.heading("Payload");
     p.line("Section", ".setup at file offset " + std::to_string(section.rawOffset) + ", " +
                           std::to_string(section.rawSize) + " bytes (" + std::to_string(layout.sectionCount) +

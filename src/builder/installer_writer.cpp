@@ -7,6 +7,7 @@
 
 #include "builder/archive_writer.h"
 #include "builder/build_error.h"
+#include "builder/installer_identity.h"
 #include "builder/output_file.h"
 #include "builder/pe_writer.h"
 #include "builder/stub_resources.h"
@@ -139,6 +140,7 @@ BuiltInstaller buildInstaller(const Project& projectIn, std::vector<uint8_t> stu
     // over the stub as the installer carries it, and the payload section goes after them all.
     if (!project.wizardPicture.empty())
         replaceWizardPicture(stub, project.wizardPicture, project.wizardPictureWhere);
+    writeInstallerIdentity(stub, project);
     out.stubSize = static_cast<int64_t>(stub.size());
 
     // The product's files, with the stamps and versions the project leaves to the files.

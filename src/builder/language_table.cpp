@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "builder/build_error.h"
+#include "builder/suggestions.h"
 #include "builder/toml_context.h"
 
 namespace halvorn::builder {
@@ -44,11 +45,13 @@ LanguageTexts parseLanguageTable(std::string_view text, const std::string& origi
 }
 
 LanguageTexts builtinLanguage(const std::string& name) {
+    std::vector<std::string> names;
     for (const BuiltinLanguage& b : builtinLanguages()) {
         LanguageTexts t = parseLanguageTable(b.text, "lang/" + b.stem + ".toml");
         if (sameNoCase(t.name, name) || sameNoCase(b.stem, name)) return t;
+        names.push_back(t.name);
     }
-    throw BuildError("no built-in language table named \"" + name + "\"");
+    throw BuildError("no built-in language table named \"" + name + "\"" + suggestionFor(name, names));
 }
 
 }  // namespace halvorn::builder

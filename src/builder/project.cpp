@@ -9,9 +9,12 @@
 
 #include "builder/background_bitmap.h"
 #include "builder/build_error.h"
+#include "builder/install_collisions.h"
 #include "builder/project_reader.h"
 #include "builder/project_records.h"
+#include "builder/setting_checks.h"
 #include "builder/shortcut_checks.h"
+#include "builder/suggestions.h"
 #include "builder/toml_context.h"
 #include "format/registration.h"
 #include "format/vocabulary.h"
@@ -28,6 +31,13 @@ constexpr uint8_t kDefaultTitleCorner = 1;
 constexpr int64_t kLastStretchMode = 3;
 constexpr double kMaxTextSizeFactor = 10.0;
 
+std::vector<std::string> optionNames() {
+    std::vector<std::string> names;
+    for (int bit = 0; bit < 64; ++bit)
+        if (const char* name = productFlagName(bit)) names.emplace_back(name);
+    return names;
+}
+
 void readOptions(TomlSection& root, uint64_t& flags) {
     const toml::node* n = root.node("options");
     if (n == nullptr) return;
@@ -36,13 +46,27 @@ void readOptions(TomlSection& root, uint64_t& flags) {
         const int bit = item.is_string() ? productFlagBit(item.as_string()->get().c_str()) : -1;
         if (bit < 0)
             root.failAt(&item, "options",
-                        "unknown option " + (item.is_string() ? "\"" + item.as_string()->get() + "\""
-                                                              : std::string("value")));
+                        item.is_string() ? "unknown option \"" + item.as_string()->get() + "\"" +
+                                               suggestionFor(item.as_string()->get(), optionNames())
+                                         : std::string("unknown option value"));
         flags |= uint64_t{1} << bit;
     }
 }
 
-void readProduct(ProjectReader& r, TomlSection& s, ScriptSettings& st) {
+// The installer's icon: every image of the file, checked here so a bad file fails at its key.
+void readInstallerIcon(ProjectReader& r, TomlSection& s, Project& p) {
+    const auto icon = s.text("icon");
+    if (!icon) return;
+    const String file = r.fileBytes(s, "icon", *icon);
+    std::string problem;
+    p.icon = readIconFile(std::vector<uint8_t>(file.data(), file.data() + file.length()), problem);
+    if (p.icon.empty()) s.failAt(s.node("icon"), "icon", "\"" + *icon + "\" is " + problem);
+    p.iconWhere =
+        r.origin() + ":" + std::to_string(s.node("icon")->source().begin.line) + ": " + s.keyPath("icon");
+}
+
+void readProduct(ProjectReader& r, TomlSection& s, Project& p) {
+    ScriptSettings& st = p.settings;
     r.text(s, "name", st.productName);
     r.text(s, "publisher", st.publisher);
     r.text(s, "description", st.productDescription);
@@ -70,6 +94,9 @@ void readProduct(ProjectReader& r, TomlSection& s, ScriptSettings& st) {
     r.text(s, "warn_below_version", st.warnBelowVersion);
     r.text(s, "minimum_upgrade_version", st.minimumUpgradeVersion);
     r.text(s, "firewall_rules", st.firewallRules);
+    p.copyright = s.text("copyright").value_or("");
+    p.fileDescription = s.text("file_description").value_or("");
+    readInstallerIcon(r, s, p);
     s.finish();
 }
 
@@ -222,18 +249,19 @@ void readUninstaller(ProjectReader& r, TomlSection& s, Project& p) {
 
 }  // namespace
 
-Project parseProject(std::string_view text, const fs::path& file) {
+Project parseProject(std::string_view text, const fs::path& file, KeyLog* keys) {
     const std::string origin = file.string();
     const toml::table document = parseToml(text, origin);
     ProjectReader r(file, origin);
     TomlSection root(document, "", origin);
+    root.logKeysTo(keys);
     Project p;
     p.file = file;
     ScriptSettings& st = p.settings;
     st.titlePosition = kDefaultTitleCorner;
 
     readOptions(root, st.productFlags);
-    if (auto s = root.table("product")) readProduct(r, *s, st);
+    if (auto s = root.table("product")) readProduct(r, *s, p);
     if (auto s = root.table("wizard")) readWizard(r, *s, p);
     if (auto s = root.table("background")) readBackground(r, *s, st);
     if (auto s = root.table("batches")) readBatches(r, *s, st);
@@ -241,18 +269,20 @@ Project parseProject(std::string_view text, const fs::path& file) {
     if (auto s = root.table("notify")) readNotify(r, *s, st);
     if (auto s = root.table("archive")) readArchive(r, *s, p);
     if (auto s = root.table("uninstaller")) readUninstaller(r, *s, p);
-    for (TomlSection& s : root.tables("files")) p.files.push_back(readFile(r, s));
+    for (TomlSection& s : root.tables("files")) readFiles(r, s, p.files);
     for (TomlSection& s : root.tables("deletions")) p.records.deletions.push_back(readDeletion(r, s));
     for (TomlSection& s : root.tables("associations"))
         p.records.associations.push_back(readAssociation(r, s));
     for (TomlSection& s : root.tables("shortcuts"))
         p.records.shortcuts.push_back(readShortcut(r, s, p.files, p.warnings));
     if (auto s = root.table("root_shortcut")) readRootShortcut(r, *s, p.records, p.files, p.warnings);
+    if (auto s = root.table("finish")) checkFinishActions(*s, st, p.files, p.warnings);
     for (TomlSection& s : root.tables("uninstall_values"))
         p.records.uninstallValues.push_back(readUninstallValue(r, s));
     for (TomlSection& s : root.tables("close_windows")) p.records.windows.push_back(readWindow(r, s));
     for (TomlSection& s : root.tables("languages")) p.languages.push_back(readLanguage(r, s));
     root.finish();
+    refuseInstallCollisions(p.files);
 
     if (st.productName.empty()) root.fail("product", "the project needs [product] with a name");
     if (p.records.deletions.size() > kDeletionLimit + 1) root.fail("deletions", "at most 1001 deletions");

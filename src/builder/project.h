@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "builder/language_table.h"
+#include "builder/toml_context.h"
 #include "codec/block_encoder.h"
 #include "format/archive.h"
+#include "format/icon_file.h"
 #include "format/script_records.h"
 #include "format/script_settings.h"
 
@@ -54,12 +56,19 @@ struct Project {
     // replace bitmap resource 2 of the stub; empty keeps the stub's own.
     String wizardPicture;
     std::string wizardPictureWhere;  // "project.toml:7: wizard.picture", for errors about it
+    // The installer's own icon from `[product] icon`, in place of the stub's; empty keeps it.
+    std::vector<IconImage> icon;
+    std::string iconWhere;
+    // Texts of the installer's version resource that the script does not carry.
+    std::string copyright;
+    std::string fileDescription;
 };
 
 // Reads a project file; BuildError naming the file, line and key for anything it cannot use.
 // Paths in the project are relative to the project file's folder.
 Project loadProject(const std::filesystem::path& file);
-// The same from text, with `file` naming it in errors and anchoring relative paths.
-Project parseProject(std::string_view text, const std::filesystem::path& file);
+// The same from text, with `file` naming it in errors and anchoring relative paths; `keys`, when
+// given, receives every key the reader asked for.
+Project parseProject(std::string_view text, const std::filesystem::path& file, KeyLog* keys = nullptr);
 
 }  // namespace halvorn::builder

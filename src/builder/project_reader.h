@@ -118,6 +118,7 @@ public:
     }
 
     const std::string& origin() const { return origin_; }
+    const std::filesystem::path& folder() const { return folder_; }
 
 private:
     std::filesystem::path folder_;

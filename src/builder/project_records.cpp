@@ -2,7 +2,10 @@
 #include "builder/project_records.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
+#include "builder/file_patterns.h"
 #include "builder/language_table.h"
 #include "builder/shortcut_checks.h"
 
@@ -52,23 +55,11 @@ void checkFileShortcut(TomlSection& s, const ArchiveEntry& e) {
             s.fail(key, "arguments and working_dir are only kept for a file with a shortcut");
 }
 
-}  // namespace
-
-ProductFile readFile(ProjectReader& r, TomlSection& s) {
+// The keys every file of an entry shares: kind, flags, replace mode, attributes, stamp, texts and
+// shortcut keys.
+ProductFile readEntryKeys(ProjectReader& r, TomlSection& s) {
     ProductFile f;
     ArchiveEntry& e = f.entry;
-    const toml::node* at = s.node("source");
-    f.where = r.origin() + ":" +
-              std::to_string(at != nullptr ? at->source().begin.line : s.raw().source().begin.line) + ": " +
-              s.keyPath("source");
-    const auto source = s.text("source");
-    if (!source || source->empty()) s.fail("source", "every file needs a source");
-    f.source = r.resolve(*source);
-    std::string name = s.text("name").value_or(f.source.filename().string());
-    // Installed names are Windows paths.
-    std::replace(name.begin(), name.end(), '/', '\\');
-    if (name.empty()) s.fail("name", "a file needs a name");
-    e.name = String(std::string_view(name));
     if (const toml::node* kind = s.node("kind")) {
         if (kind->is_integer())
             e.kind = static_cast<int32_t>(*s.integer("kind", 0, 9));
@@ -100,8 +91,71 @@ ProductFile readFile(ProjectReader& r, TomlSection& s) {
     r.text(s, "target", e.target);
     r.text(s, "working_dir", e.workingDir);
     checkFileShortcut(s, e);
-    s.finish();
     return f;
+}
+
+// Keys that describe one file and would repeat the same shortcut, font or destination path for every
+// match.
+constexpr const char* kSingleFileKeys[] = {
+    "desktop_shortcut", "start_menu_shortcut", "shortcut_name", "font_name", "icon",
+    "arguments",        "working_dir",         "target"};
+
+std::string installedName(std::string name) {
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
+}
+
+}  // namespace
+
+void readFiles(ProjectReader& r, TomlSection& s, std::vector<ProductFile>& out) {
+    const toml::node* at = s.node("source");
+    const std::string where =
+        r.origin() + ":" +
+        std::to_string(at != nullptr ? at->source().begin.line : s.raw().source().begin.line) + ": " +
+        s.keyPath("source");
+    const auto source = s.text("source");
+    if (!source || source->empty()) s.fail("source", "every file needs a source");
+    const std::vector<std::string> excludes = s.texts("exclude");
+    const auto destination = s.text("destination");
+    const auto name = s.text("name");
+    std::error_code error;
+    const bool many = isPatternText(*source) || std::filesystem::is_directory(r.resolve(*source), error);
+    ProductFile shared = readEntryKeys(r, s);
+    shared.where = where;
+    s.finish();
+
+    if (!many) {
+        if (!excludes.empty()) s.fail("exclude", "exclude is for a source that names a folder or a pattern");
+        shared.source = r.resolve(*source);
+        std::string installed = name.value_or(shared.source.filename().string());
+        if (name && destination) s.fail("name", "give either name or destination");
+        if (destination) installed = *destination + "/" + installed;
+        installed = installedName(installed);
+        if (installed.empty()) s.fail("name", "a file needs a name");
+        shared.entry.name = String(std::string_view(installed));
+        out.push_back(std::move(shared));
+        return;
+    }
+    if (name) s.fail("name", "a folder or pattern installs many files: give a destination folder instead");
+    std::vector<MatchedFile> matches;
+    try {
+        matches = expandSource(r.folder(), *source, excludes);
+    } catch (const PatternError& e) {
+        s.fail("source", e.what());
+    }
+    if (matches.empty()) s.fail("source", "\"" + *source + "\" matches no file");
+    if (matches.size() > 1)
+        for (const char* key : kSingleFileKeys)
+            if (s.raw().contains(key))
+                s.fail(key, "\"" + *source + "\" matches " + std::to_string(matches.size()) + " files; " +
+                                key + " belongs to an entry of its own");
+    for (MatchedFile& m : matches) {
+        ProductFile f = shared;
+        f.source = std::move(m.source);
+        const std::string installed = destination ? *destination + "/" + m.relative : m.relative;
+        f.entry.name = String(std::string_view(installedName(installed)));
+        out.push_back(std::move(f));
+    }
 }
 
 FileDeletion readDeletion(ProjectReader& r, TomlSection& s) {

@@ -11,7 +11,8 @@
 
 namespace halvorn::builder {
 
-ProductFile readFile(ProjectReader& r, TomlSection& s);
+// Appends the files of one [[files]] entry: one file, or every file its folder or pattern matches.
+void readFiles(ProjectReader& r, TomlSection& s, std::vector<ProductFile>& out);
 FileDeletion readDeletion(ProjectReader& r, TomlSection& s);
 FileAssociation readAssociation(ProjectReader& r, TomlSection& s);
 // A [[shortcuts]] record; `files` are the product's files its target is checked against.

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "builder/build_error.h"
+#include "builder/suggestions.h"
 
 namespace halvorn::builder {
 namespace {
@@ -20,7 +21,13 @@ toml::table parseToml(std::string_view text, const std::string& origin) {
     try {
         return toml::parse(text, origin);
     } catch (const toml::parse_error& e) {
-        throw BuildError(where(origin, e.source()) + ": " + std::string(e.description()));
+        std::string message = where(origin, e.source()) + ": " + std::string(e.description());
+        // The usual cause: a Windows path in double quotes, where a backslash starts an escape.
+        if (message.find("escape") != std::string::npos)
+            message +=
+                " (in a text in double quotes a backslash starts an escape: write \\\\ for each "
+                "backslash of a Windows path, or put the path in single quotes: 'C:\\Program Files')";
+        throw BuildError(message);
     }
 }
 
@@ -45,6 +52,12 @@ void TomlSection::fail(const std::string& key, const std::string& what) const {
 
 const toml::node* TomlSection::node(const std::string& key) {
     known_.insert(key);
+    if (log_ != nullptr) {
+        std::string path = keyPath(key);
+        for (size_t open = path.find('['); open != std::string::npos; open = path.find('['))
+            path.erase(open, path.find(']', open) - open + 1);
+        log_->insert(path);
+    }
     return table_->get(key);
 }
 
@@ -98,7 +111,9 @@ std::optional<TomlSection> TomlSection::table(const std::string& key) {
     const toml::node* n = node(key);
     if (n == nullptr) return std::nullopt;
     if (!n->is_table()) failAt(n, key, "expected a table");
-    return TomlSection(*n->as_table(), keyPath(key), *origin_);
+    TomlSection section(*n->as_table(), keyPath(key), *origin_);
+    section.logKeysTo(log_);
+    return section;
 }
 
 std::vector<TomlSection> TomlSection::tables(const std::string& key) {
@@ -107,14 +122,19 @@ std::vector<TomlSection> TomlSection::tables(const std::string& key) {
     if (n == nullptr) return out;
     if (!n->is_array_of_tables()) failAt(n, key, "expected a list of tables ([[" + keyPath(key) + "]])");
     size_t i = 0;
-    for (const toml::node& item : *n->as_array())
+    for (const toml::node& item : *n->as_array()) {
         out.emplace_back(*item.as_table(), keyPath(key) + "[" + std::to_string(i++) + "]", *origin_);
+        out.back().logKeysTo(log_);
+    }
     return out;
 }
 
 void TomlSection::finish() const {
-    for (const auto& [key, value] : *table_)
-        if (known_.count(std::string(key.str())) == 0) failAt(&value, std::string(key.str()), "unknown key");
+    for (const auto& [key, value] : *table_) {
+        const std::string name(key.str());
+        if (known_.count(name) == 0)
+            failAt(&value, name, "unknown key" + suggestionFor(name, {known_.begin(), known_.end()}));
+    }
 }
 
 }  // namespace halvorn::builder

@@ -12,6 +12,10 @@
 
 namespace halvorn::builder {
 
+// Every key a reader asks for, by its dotted path without list indices ("files.source"): how the
+// reference of the project file is checked against the reader.
+using KeyLog = std::set<std::string>;
+
 // A table of a TOML document with its dotted key path, for typed reads.
 class TomlSection {
 public:
@@ -40,12 +44,15 @@ public:
     }
     const toml::table& raw() const { return *table_; }
     const std::string& origin() const { return *origin_; }
+    // Records every key asked for here and in the tables below into `log` (null: none).
+    void logKeysTo(KeyLog* log) { log_ = log; }
 
 private:
     const toml::table* table_;
     std::string path_;
     const std::string* origin_;
     std::set<std::string> known_;
+    KeyLog* log_ = nullptr;
 };
 
 // Parses a whole document; a syntax error names the origin and line.

@@ -39,7 +39,7 @@ TEST_F(BuilderWizardPicture, ThePictureReplacesBitmapTwoBeforeThePayload) {
     for (const Bytes* file : {&image, static_cast<const Bytes*>(&uninstaller)}) {
         ResourceTable t;
         ASSERT_TRUE(readImageResources(*file, t).ok());
-        ASSERT_EQ(t.resources().size(), 3u);
+        ASSERT_EQ(t.resources().size(), 4u) << "the stub's three and the version resource";
         for (uint16_t language : {0x407, 0x409})
             EXPECT_EQ(
                 t.find(ResourceName::number(ResourceType::Bitmap), ResourceName::number(2), language)->data,
