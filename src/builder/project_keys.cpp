@@ -103,6 +103,8 @@ constexpr ProjectKey kKeys[] = {
 
     {"archive", Table, "", "How the product's files are packed."},
     {"archive.compression", Text, "\"best\"", "\"best\", \"fast\" or \"none\"."},
+    {"archive.codec", Text, "\"zstd\"",
+     "The chunks' codec: \"zstd\" (smaller downloads) or \"block\" (the format's own codec)."},
     {"archive.chunk_size", Integer, "the builder's default", "Bytes per compressed chunk (4096 to 256 MB)."},
     {"archive.volume_size", Integer, "0", "Split the archive into volume files of this many bytes."},
     {"archive.volume_base_name", Text, "\"setup\"", "The volume files' base name (<name>2.VOV, ...)."},

@@ -55,6 +55,7 @@ constexpr OptionText kOptionTexts[] = {
     {"NoNetworkInstallDir", "The installation folder may not be on the network."},
     {"UninstallerShortcutInDataFolder", "A shortcut to the uninstaller beside it in the data folder."},
     {"StrongChecksums", "Set by the builder: CRC-32C checksums of every part."},
+    {"ZstdChunks", "Set by the builder when `archive.codec` is \"zstd\": compressed chunks are zstd frames."},
     {"FullScreenBackground", "The background window covers the whole screen."},
     {"AskRestartWhenAutomatic", "Asks before restarting also when running unattended."},
     {"FixedTitle", "Changing the language keeps the title."},
