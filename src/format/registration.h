@@ -10,6 +10,7 @@
 //                  counted but never deleted; no marker for a plain shared file
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "core/string.h"
@@ -18,6 +19,12 @@ namespace halvorn {
 
 constexpr const char* kUninstallKeyPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 constexpr const char* kSharedDllsKeyPath = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+
+// "InstallDirCreated" (a number in the product's Uninstall key): 1 when the installation made
+// the installation folder. Only then does RemoveInstallDirTree delete the whole tree; a key
+// without the value (an older installation) keeps the folder and removes what was listed.
+constexpr const char* kInstallDirCreatedValue = "InstallDirCreated";
+constexpr int32_t kInstallDirCreatedByInstallation = 1;
 
 constexpr char kSelfRegisteringMark = '^';
 constexpr char kKeptMark = ' ';

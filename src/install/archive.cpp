@@ -221,7 +221,9 @@ void extractFiles(InstallRun& run) {
                     run.uninstallFiles.add(folder, UninstallFolder);
             }
         }
-        if (isListedKind(entry.kind) && !run.has(ProductFlag::RemoveInstallDirTree) && !permanent)
+        // Listed also for a tree removal: the uninstaller deletes the tree only when this run made
+        // the folder, and otherwise removes what is listed here.
+        if (isListedKind(entry.kind) && !permanent)
             run.uninstallFiles.add(dest.path, UninstallFile);
 
         bool scheduled = false;

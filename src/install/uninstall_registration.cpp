@@ -85,6 +85,17 @@ RegistrationFacts registrationFacts(InstallRun& run) {
     return f;
 }
 
+// Whether the uninstaller's tree removal may take the whole installation folder: only one this
+// run made, or the same folder an earlier installation of the product made.
+void recordInstallDirOrigin(InstallRun& run, RegistryKey& key) {
+    bool created = false;
+    for (const String& folder : run.createdFolders) created = created || samePath(folder, run.installDir());
+    if (created)
+        key.writeInt(kInstallDirCreatedValue, kInstallDirCreatedByInstallation);
+    else if (!run.previousInstallExists || !samePath(run.previousLocation, run.installDir()))
+        key.deleteValue(kInstallDirCreatedValue);
+}
+
 }  // namespace
 
 void registerUninstall(InstallRun& run) {
@@ -117,6 +128,7 @@ void registerUninstall(InstallRun& run) {
                 systemError = platform::lastSystemErrorText();
         writeExtraValues(run, key);
         for (const RegistrationValue& v : plan.afterExtras) writeRegistrationValue(key, v);
+        recordInstallDirOrigin(run, key);
         // The uninstaller is found by this value alone; anything else read back is not enough.
         if (!(key.readText("UninstallString") == command)) failed = true;
     }

@@ -208,6 +208,84 @@ uint32_t grantEveryoneAccess(const char* objectName, uint32_t objectType, uint32
     return result;
 }
 
+uint32_t restrictFolderToAdministrators(const char* folder) {
+    auto setNamed = securityFunction<SecurityApi::SetNamedSecurityInfoFn>("SetNamedSecurityInfoA");
+    auto setEntries = securityFunction<SecurityApi::SetEntriesInAclFn>("SetEntriesInAclA");
+    if (!allPresent(setNamed, setEntries)) return ErrorNotImplemented;
+    Sid administrators;
+    Sid system;
+    Sid everyone;
+    if (!administrators.make(5, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS) ||
+        !system.make(5, 1, SECURITY_LOCAL_SYSTEM_RID, 0) || !everyone.make(1, 1, SECURITY_WORLD_RID, 0))
+        return ErrorNoSuchGroup;
+    const struct {
+        PSID sid;
+        DWORD access;
+    } grants[] = {{administrators.get(), GENERIC_ALL},
+                  {system.get(), GENERIC_ALL},
+                  {everyone.get(), GENERIC_READ | GENERIC_EXECUTE}};
+    EXPLICIT_ACCESS_A entries[3]{};
+    for (size_t i = 0; i < 3; ++i) {
+        entries[i].grfAccessPermissions = grants[i].access;
+        entries[i].grfAccessMode = SET_ACCESS;
+        entries[i].grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
+        entries[i].Trustee.TrusteeForm = TRUSTEE_IS_SID;
+        entries[i].Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+        entries[i].Trustee.ptstrName = static_cast<LPSTR>(grants[i].sid);
+    }
+    PACL acl = nullptr;
+    DWORD result = setEntries(3, entries, nullptr, &acl);
+    if (result == ERROR_SUCCESS) {
+        String name(folder);
+        result = setNamed(name.mutableData(), SE_FILE_OBJECT,
+                          DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, acl,
+                          nullptr);
+    }
+    if (acl) LocalFree(acl);
+    SetLastError(result);
+    return result;
+}
+
+bool accessOfOthers(const char* objectName, uint32_t objectType, bool& isProtected, uint32_t& mask) {
+    using GetControlFn = BOOL(WINAPI*)(PSECURITY_DESCRIPTOR, PSECURITY_DESCRIPTOR_CONTROL, LPDWORD);
+    auto getNamed = securityFunction<SecurityApi::GetNamedSecurityInfoFn>("GetNamedSecurityInfoA");
+    auto equalSid = securityFunction<SecurityApi::EqualSidFn>("EqualSid");
+    auto getControl = securityFunction<GetControlFn>("GetSecurityDescriptorControl");
+    if (!allPresent(getNamed, equalSid, getControl)) return false;
+    Sid administrators;
+    Sid system;
+    if (!administrators.make(5, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS) ||
+        !system.make(5, 1, SECURITY_LOCAL_SYSTEM_RID, 0))
+        return false;
+    PACL acl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD result = getNamed(objectName, static_cast<SE_OBJECT_TYPE>(objectType),
+                                  DACL_SECURITY_INFORMATION, nullptr, nullptr, &acl, nullptr, &descriptor);
+    if (result != ERROR_SUCCESS) {
+        SetLastError(result);
+        return false;
+    }
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    isProtected = getControl(descriptor, &control, &revision) && (control & SE_DACL_PROTECTED) != 0;
+    // No list at all lets everybody do everything.
+    mask = acl ? 0 : GENERIC_ALL;
+    if (acl) {
+        const BYTE* entry = reinterpret_cast<const BYTE*>(acl) + sizeof(ACL);
+        for (WORD i = 0; i < acl->AceCount; ++i) {
+            const auto* header = reinterpret_cast<const ACE_HEADER*>(entry);
+            if (header->AceType == ACCESS_ALLOWED_ACE_TYPE) {
+                auto* allowed = reinterpret_cast<const ACCESS_ALLOWED_ACE*>(entry);
+                auto* sid = const_cast<DWORD*>(&allowed->SidStart);
+                if (!equalSid(sid, administrators.get()) && !equalSid(sid, system.get())) mask |= allowed->Mask;
+            }
+            entry += header->AceSize;
+        }
+    }
+    LocalFree(descriptor);
+    return true;
+}
+
 bool everyoneAllowedAccess(const char* objectName, uint32_t objectType, uint32_t& mask) {
     auto getNamed = securityFunction<SecurityApi::GetNamedSecurityInfoFn>("GetNamedSecurityInfoA");
     auto equalSid = securityFunction<SecurityApi::EqualSidFn>("EqualSid");
