@@ -25,7 +25,8 @@ void protectUninstallFolder(const String& uninstallFolder, const String& install
     if (!hasFlag(productFlags, ProductFlag::UninstallSupport) ||
         !isAdministrator(UnknownRights::AssumeNotAdministrator))
         return;
-    if (samePath(uninstallFolder, installFolder) && hasFlag(productFlags, ProductFlag::GrantInstallDirRights)) {
+    if (samePath(uninstallFolder, installFolder) &&
+        hasFlag(productFlags, ProductFlag::GrantInstallDirRights)) {
         operationLog.appendFormat("Uninstall directory \"%s\" left open to every user\r\n",
                                   uninstallFolder.c_str());
         return;

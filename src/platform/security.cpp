@@ -238,8 +238,8 @@ uint32_t restrictFolderToAdministrators(const char* folder) {
     if (result == ERROR_SUCCESS) {
         String name(folder);
         result = setNamed(name.mutableData(), SE_FILE_OBJECT,
-                          DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, acl,
-                          nullptr);
+                          DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                          acl, nullptr);
     }
     if (acl) LocalFree(acl);
     SetLastError(result);
@@ -277,7 +277,8 @@ bool accessOfOthers(const char* objectName, uint32_t objectType, bool& isProtect
             if (header->AceType == ACCESS_ALLOWED_ACE_TYPE) {
                 auto* allowed = reinterpret_cast<const ACCESS_ALLOWED_ACE*>(entry);
                 auto* sid = const_cast<DWORD*>(&allowed->SidStart);
-                if (!equalSid(sid, administrators.get()) && !equalSid(sid, system.get())) mask |= allowed->Mask;
+                if (!equalSid(sid, administrators.get()) && !equalSid(sid, system.get()))
+                    mask |= allowed->Mask;
             }
             entry += header->AceSize;
         }

@@ -102,7 +102,8 @@ PathRefusal normaliseStoredPath(String& path) {
         names = path.substr(rootLength + 1);
     } else {
         const char letter = static_cast<char>(path[0] & ~0x20);
-        if (!(letter >= 'A' && letter <= 'Z') || path[1] != ':' || path[2] != '\\') return PathRefusal::Relative;
+        if (!(letter >= 'A' && letter <= 'Z') || path[1] != ':' || path[2] != '\\')
+            return PathRefusal::Relative;
         names = path.substr(3);
     }
     return checkNames(names);

@@ -123,8 +123,9 @@ bool uninstallProduct(Session& session, const String& productName, UninstallOutc
     run.roots.add(run.installFolder);
     run.roots.add(run.uninstallFolder);
     run.roots.add(key.readText("SharedPath", ""));
-    for (SpecialFolder shortcuts : {SpecialFolder::Desktop, SpecialFolder::CommonDesktop, SpecialFolder::Programs,
-                                    SpecialFolder::CommonPrograms, SpecialFolder::Startup, SpecialFolder::CommonStartup})
+    for (SpecialFolder shortcuts :
+         {SpecialFolder::Desktop, SpecialFolder::CommonDesktop, SpecialFolder::Programs,
+          SpecialFolder::CommonPrograms, SpecialFolder::Startup, SpecialFolder::CommonStartup})
         run.roots.add(specialFolder(shortcuts));
 
     // 7-8: the product's windows, then the question. Declining changes nothing.
