@@ -19,14 +19,15 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: halvorn build PROJECT.toml [-o SETUP.EXE] [--arch x86|x64] [--stub STUB.EXE]\n"
-    "                     [--volume-size BYTES] [--quiet]\n"
+    "                     [--volume-size BYTES] [--allow-outside] [--quiet]\n"
     "       halvorn inspect SETUP.EXE\n"
     "\n"
     "build    packs the product a project file describes into an installer (default: setup.exe)\n"
     "inspect  prints what an installer carries and verifies every checksum\n"
     "\n"
     "--volume-size BYTES  split the archive: the installer carries its first BYTES, volume files\n"
-    "                     <volume_base_name>2.VOV, 3.VOV, ... beside it the next BYTES each\n";
+    "                     <volume_base_name>2.VOV, 3.VOV, ... beside it the next BYTES each\n"
+    "--allow-outside      the project may name files outside its own folder\n";
 
 struct UsageError {
     std::string message;
@@ -39,6 +40,7 @@ struct BuildArguments {
     fs::path stub;
     std::optional<int64_t> volumeSize;
     bool quiet = false;
+    OutsidePaths outside = OutsidePaths::Refused;
 };
 
 BuildArguments parseBuild(const std::vector<std::string>& args) {
@@ -64,7 +66,9 @@ BuildArguments parseBuild(const std::vector<std::string>& args) {
             if (v.empty() || *end != 0 || n < 1 || n > INT32_MAX)
                 throw UsageError{"--volume-size is a number of bytes from 1 to 2147483647"};
             a.volumeSize = n;
-        } else if (arg == "--quiet" || arg == "-q")
+        } else if (arg == "--allow-outside")
+            a.outside = OutsidePaths::Allowed;
+        else if (arg == "--quiet" || arg == "-q")
             a.quiet = true;
         else if (!arg.empty() && arg[0] == '-')
             throw UsageError{"unknown option " + arg};
@@ -120,7 +124,7 @@ int build(const BuildArguments& a, const fs::path& program, std::ostream& out, s
         if (stubPath.empty())
             throw BuildError("no " + a.arch + " stub found beside the builder; name one with --stub");
     }
-    const Project project = loadProject(a.project);
+    const Project project = loadProject(a.project, a.outside);
     // Shown even with --quiet: the installer is built, but may not do what the publisher meant.
     for (const std::string& warning : project.warnings) err << "halvorn: warning: " << warning << "\n";
     BuildOptions options;

@@ -63,11 +63,12 @@ ProductFile readFile(ProjectReader& r, TomlSection& s) {
               s.keyPath("source");
     const auto source = s.text("source");
     if (!source || source->empty()) s.fail("source", "every file needs a source");
-    f.source = r.resolve(*source);
+    f.source = r.source(s, "source", *source);
     std::string name = s.text("name").value_or(f.source.filename().string());
     // Installed names are Windows paths.
     std::replace(name.begin(), name.end(), '/', '\\');
     if (name.empty()) s.fail("name", "a file needs a name");
+    if (const std::optional<std::string> problem = installedNameProblem(name)) s.fail("name", *problem);
     e.name = String(std::string_view(name));
     if (const toml::node* kind = s.node("kind")) {
         if (kind->is_integer())
