@@ -147,6 +147,26 @@ TEST(Security, OwnershipAndEveryoneFullAccess) {
     EXPECT_NE(takeOwnership(dir / "missing"), 0u);
 }
 
+TEST(Security, TheUninstallFolderIsWritableOnlyByAdministratorsAndTheSystem) {
+    ScratchFolder dir("restricted");
+    const String folder = dir / "Uninstall";
+    ASSERT_TRUE(createFolder(folder));
+    // The parent lets everyone write; the restricted folder must not inherit that.
+    ASSERT_EQ(grantEveryoneFullAccessToFolder(dir.path()), 0u);
+    EXPECT_EQ(platform::restrictFolderToAdministrators(folder.c_str()), 0u);
+    bool isProtected = false;
+    uint32_t others = 0;
+    ASSERT_TRUE(platform::accessOfOthers(folder.c_str(), platform::SecurityObjectFile, isProtected, others));
+    EXPECT_TRUE(isProtected);
+    // Reading and running, stored as generic rights or mapped to the folder's: never writing,
+    // adding, deleting or changing the list.
+    constexpr uint32_t kWriteRights = 0x40000000u /* generic write */ | 0x10000000u /* generic all */ | 0x2u |
+                                      0x4u | 0x40u | 0x10000u | 0x40000u | 0x80000u;
+    EXPECT_EQ(others & kWriteRights, 0u) << std::hex << others;
+    EXPECT_NE(others, 0u);
+    EXPECT_NE(platform::restrictFolderToAdministrators((dir / "missing").c_str()), 0u);
+}
+
 TEST(Shutdown, RestartIsRecordedNeverPerformed) {
     ScratchFolder dir("restart");
     AutomationRecord record(dir);
