@@ -240,51 +240,29 @@ uint32_t restrictFolderToAdministrators(const char* folder) {
         result = setNamed(name.mutableData(), SE_FILE_OBJECT,
                           DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
                           acl, nullptr);
+        // The same protected list once more through the plain file call: Wine's named call merges the
+        // parent's entries, and Wine keeps a list it cannot store as the file's mode bits.
+        using SetControlFn =
+            BOOL(WINAPI*)(PSECURITY_DESCRIPTOR, SECURITY_DESCRIPTOR_CONTROL, SECURITY_DESCRIPTOR_CONTROL);
+        using SetFileSecurityFn = BOOL(WINAPI*)(LPCSTR, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR);
+        auto initDescriptor =
+            securityFunction<SecurityApi::InitializeSecurityDescriptorFn>("InitializeSecurityDescriptor");
+        auto setDacl =
+            securityFunction<SecurityApi::SetSecurityDescriptorDaclFn>("SetSecurityDescriptorDacl");
+        auto setControl = securityFunction<SetControlFn>("SetSecurityDescriptorControl");
+        auto setFileSecurity = securityFunction<SetFileSecurityFn>("SetFileSecurityA");
+        SECURITY_DESCRIPTOR descriptor{};
+        if (result == ERROR_SUCCESS && initDescriptor && setDacl && setControl && setFileSecurity &&
+            initDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+            setDacl(&descriptor, TRUE, acl, FALSE) &&
+            setControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED) &&
+            !setFileSecurity(folder, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                             &descriptor))
+            result = GetLastError();
     }
     if (acl) LocalFree(acl);
     SetLastError(result);
     return result;
-}
-
-bool accessOfOthers(const char* objectName, uint32_t objectType, bool& isProtected, uint32_t& mask) {
-    using GetControlFn = BOOL(WINAPI*)(PSECURITY_DESCRIPTOR, PSECURITY_DESCRIPTOR_CONTROL, LPDWORD);
-    auto getNamed = securityFunction<SecurityApi::GetNamedSecurityInfoFn>("GetNamedSecurityInfoA");
-    auto equalSid = securityFunction<SecurityApi::EqualSidFn>("EqualSid");
-    auto getControl = securityFunction<GetControlFn>("GetSecurityDescriptorControl");
-    if (!allPresent(getNamed, equalSid, getControl)) return false;
-    Sid administrators;
-    Sid system;
-    if (!administrators.make(5, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS) ||
-        !system.make(5, 1, SECURITY_LOCAL_SYSTEM_RID, 0))
-        return false;
-    PACL acl = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const DWORD result = getNamed(objectName, static_cast<SE_OBJECT_TYPE>(objectType),
-                                  DACL_SECURITY_INFORMATION, nullptr, nullptr, &acl, nullptr, &descriptor);
-    if (result != ERROR_SUCCESS) {
-        SetLastError(result);
-        return false;
-    }
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    isProtected = getControl(descriptor, &control, &revision) && (control & SE_DACL_PROTECTED) != 0;
-    // No list at all lets everybody do everything.
-    mask = acl ? 0 : GENERIC_ALL;
-    if (acl) {
-        const BYTE* entry = reinterpret_cast<const BYTE*>(acl) + sizeof(ACL);
-        for (WORD i = 0; i < acl->AceCount; ++i) {
-            const auto* header = reinterpret_cast<const ACE_HEADER*>(entry);
-            if (header->AceType == ACCESS_ALLOWED_ACE_TYPE) {
-                auto* allowed = reinterpret_cast<const ACCESS_ALLOWED_ACE*>(entry);
-                auto* sid = const_cast<DWORD*>(&allowed->SidStart);
-                if (!equalSid(sid, administrators.get()) && !equalSid(sid, system.get()))
-                    mask |= allowed->Mask;
-            }
-            entry += header->AceSize;
-        }
-    }
-    LocalFree(descriptor);
-    return true;
 }
 
 bool everyoneAllowedAccess(const char* objectName, uint32_t objectType, uint32_t& mask) {

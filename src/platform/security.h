@@ -35,11 +35,6 @@ uint32_t grantEveryoneAccess(const char* objectName, uint32_t objectType, uint32
 // Nobody else can write, rename or delete in it. 0 or the system error.
 uint32_t restrictFolderToAdministrators(const char* folder);
 
-// For checks after the fact: whether the object's access list is shielded from its parent's
-// entries, and the rights it allows everyone but Administrators and the system (0 when none).
-// False when the object's security cannot be read.
-bool accessOfOthers(const char* objectName, uint32_t objectType, bool& isProtected, uint32_t& mask);
-
 // For checks after the fact: the rights the object's access list allows Everyone (0 when it has
 // no such entry), and whether the user of the process token owns it. False when the object's
 // security cannot be read.
