@@ -5,6 +5,7 @@
 #include "install/install_log.h"
 #include "install/registration_rules.h"
 #include "install/replacement.h"
+#include "operations/pending_operations.h"
 #include "operations/uninstall_data_file.h"
 #include "platform/file_handle.h"
 #include "platform/system_paths.h"
@@ -110,6 +111,14 @@ void registerUninstall(InstallRun& run) {
         // The product is not listed with an uninstaller that is not there (its failure report is
         // in the error log); an earlier registration stays as it was.
         return;
+    if (!scheduled) {
+        // Written now: a replacement an earlier run left for the next restart would put an older
+        // uninstaller back; it is withdrawn and its temporary copy deleted.
+        HashTable<String, bool> uninstaller(1);
+        String lowered = run.uninstallerPath;
+        uninstaller.set(lowered.toLower(), true);
+        removePendingOperations(uninstaller, nullptr);
+    }
 
     bool failed = false;
     String systemError;

@@ -1,6 +1,8 @@
 // The removal phases of the uninstaller.
 #include "uninstall/removal_phases.h"
 
+#include <algorithm>
+
 #include "core/message_format.h"
 #include "core/path.h"
 #include "operations/pending_operations.h"
@@ -155,13 +157,30 @@ void removeListedItems(UninstallRun& run, const std::vector<String>& fileList,
         run.errorLog.appendFormat("Refused line %d of %s (%s): %s\r\n", static_cast<int>(index + 1),
                                   kUninstallDataFileName, pathRefusalText(why), line.c_str());
     };
+    // The folder of a shortcut outside the product's folders (one of the script's extra folders)
+    // is removed when it is empty, without a walk up from it.
+    std::vector<String> shortcutFolders;
+    for (const String& line : fileList) {
+        String file = line;
+        if (!line.empty() && line[0] != '~' && line[0] != '!' &&
+            confineFileRecord(file, run.roots) == PathRefusal::None && !run.roots.holderOf(file))
+            shortcutFolders.push_back(directoryPart(file));
+    }
+    run.shortcutFolders.clear();
     const int64_t count = static_cast<int64_t>(fileList.size());
     for (int64_t k = 0; k < count; ++k) {
         const String& line = fileList[static_cast<size_t>(k)];
         if (line.empty()) continue;
         if (line[0] == '~') {
             String folder = line.substr(1);
-            if (const PathRefusal why = confineFolderRecord(folder, run.roots); why != PathRefusal::None)
+            const PathRefusal why = confineFolderRecord(folder, run.roots);
+            const bool ofShortcut =
+                why == PathRefusal::OutsideRoots &&
+                std::any_of(shortcutFolders.begin(), shortcutFolders.end(),
+                            [&folder](const String& f) { return f.compareNoCase(folder.c_str()) == 0; });
+            if (ofShortcut)
+                run.shortcutFolders.push_back(folder);
+            else if (why != PathRefusal::None)
                 refuse(k, why, line);
             else
                 run.folders.push_back(folder);
@@ -213,6 +232,8 @@ void removeFolders(UninstallRun& run, std::vector<String> folders, const String&
         // as that file is.
         if (folderExists(folder)) run.uninstallFiles.add(folder, UninstallFolder);
     }
+    for (const String& folder : run.shortcutFolders)
+        if (!removeFolder(folder) && folderExists(folder)) run.uninstallFiles.add(folder, UninstallFolder);
     deleteFile(join(installFolder, "thumbs.db"), DeleteNow);
     deleteFile(join(uninstallFolder, "thumbs.db"), DeleteNow);
 }

@@ -41,6 +41,8 @@ struct UninstallRun {
     std::vector<String> folders;
     // The folders the installation's records may lie below (see path_confinement_rules.h).
     ConfinementRoots roots;
+    // Folder records of shortcuts outside those folders: removed when empty, never walked up from.
+    std::vector<String> shortcutFolders;
 
     bool has(ProductFlag f) const { return hasFlag(productFlags, f); }
 };

@@ -64,7 +64,9 @@ TEST_F(BuilderProjectPaths, FilesOutsideTheProjectFolderNeedAllowOutside) {
     const fs::path outside = dir_.parent_path() / (dir_.filename().string() + "-outside.txt");
     std::ofstream(outside) << "secret";
     write("files/a.txt", "a");
-    fs::create_directory_symlink(dir_.parent_path(), dir_ / "files" / "up");
+    // A link out of the folder (where the system lets us make one: not under Wine).
+    std::error_code noLinks;
+    fs::create_directory_symlink(dir_.parent_path(), dir_ / "files" / "up", noLinks);
     struct Case {
         std::string toml;
         const char* error;  // with OutsidePaths::Refused; nullptr: accepted
@@ -83,6 +85,7 @@ TEST_F(BuilderProjectPaths, FilesOutsideTheProjectFolderNeedAllowOutside) {
          "project.toml:4: wizard.license_files: \"../"},
     };
     for (const Case& c : cases) {
+        if (noLinks && c.toml.find("files/up/") != std::string::npos) continue;
         write("project.toml", c.toml);
         const std::string refused = errorOf([&] { loadProject(dir_ / "project.toml"); });
         if (c.error == nullptr)
