@@ -34,6 +34,7 @@ struct BuildArguments {
     std::optional<int64_t> volumeSize;
     bool quiet = false;
     WarningMode warnings = WarningMode::Report;
+    OutsidePaths outside = OutsidePaths::Refused;
 };
 
 std::optional<int64_t> sourceDateEpoch() {
@@ -93,7 +94,7 @@ int runBuild(const BuildArguments& a, const fs::path& program, std::ostream& out
     BuildProgress progress(err, !a.quiet && &err == &std::cerr && isatty(STDERR_FILENO) != 0
                                     ? ProgressLine::Shown
                                     : ProgressLine::Hidden);
-    const Project project = loadProject(a.project);
+    const Project project = loadProject(a.project, a.outside);
     // Shown even with --quiet: the installer is built, but may not do what the publisher meant.
     for (const std::string& warning : project.warnings) err << "halvorn: warning: " << warning << "\n";
     if (a.warnings == WarningMode::Fail && !project.warnings.empty())
@@ -177,6 +178,8 @@ int runCommand(const std::vector<std::string>& args, const fs::path& program, st
     build->add_flag("-q,--quiet", a.quiet, "print no summary (warnings still go to standard error)");
     bool werror = false;
     build->add_flag("--werror", werror, "fail the build when the project draws warnings");
+    bool allowOutside = false;
+    build->add_flag("--allow-outside", allowOutside, "the project may name files outside its own folder");
 
     fs::path installer;
     CLI::App* inspect =
@@ -222,6 +225,7 @@ int runCommand(const std::vector<std::string>& args, const fs::path& program, st
         }
         if (build->parsed()) {
             a.warnings = werror ? WarningMode::Fail : WarningMode::Report;
+            a.outside = allowOutside ? OutsidePaths::Allowed : OutsidePaths::Refused;
             return runBuild(a, program, out, err);
         }
         if (inspect->parsed())

@@ -9,6 +9,7 @@
 #include "builder/build_error.h"
 #include "builder/installer_identity.h"
 #include "builder/output_file.h"
+#include "builder/path_checks.h"
 #include "builder/pe_writer.h"
 #include "builder/stub_resources.h"
 #include "builder/version_resource.h"
@@ -148,14 +149,16 @@ BuiltInstaller buildInstaller(const Project& projectIn, std::vector<uint8_t> stu
     for (const ProductFile& f : project.files) {
         ArchiveEntry e = f.entry;
         std::vector<uint8_t> data;
+        // The size is checked before the file is read, so that no source can exhaust memory.
+        std::error_code sizeError;
+        if (fs::is_regular_file(f.source, sizeError) &&
+            fs::file_size(f.source, sizeError) > static_cast<std::uintmax_t>(kMaxFileSize))
+            throw BuildError(f.where + ": \"" + f.source.string() + "\" is larger than 1 GB");
         try {
-            if (!fs::is_regular_file(f.source)) throw BuildError("");
-            data = readWholeFile(f.source);
+            data = readRegularFile(f.source, static_cast<std::uintmax_t>(kMaxFileSize));
         } catch (const BuildError&) {
             throw BuildError(f.where + ": the file \"" + f.source.string() + "\" cannot be read");
         }
-        if (data.size() > static_cast<size_t>(kMaxFileSize))
-            throw BuildError(f.where + ": \"" + f.source.string() + "\" is larger than 1 GB");
         e.data = String(reinterpret_cast<const char*>(data.data()), static_cast<int32_t>(data.size()));
         e.dataChecksum = BlockChecksum(e.data.data(), e.data.length());
         e.dataCrc = crc32c(e.data.data(), static_cast<size_t>(e.data.length()));

@@ -249,10 +249,10 @@ void readUninstaller(ProjectReader& r, TomlSection& s, Project& p) {
 
 }  // namespace
 
-Project parseProject(std::string_view text, const fs::path& file, KeyLog* keys) {
+Project parseProject(std::string_view text, const fs::path& file, OutsidePaths outside, KeyLog* keys) {
     const std::string origin = file.string();
     const toml::table document = parseToml(text, origin);
-    ProjectReader r(file, origin);
+    ProjectReader r(file, origin, outside);
     TomlSection root(document, "", origin);
     root.logKeysTo(keys);
     Project p;
@@ -296,12 +296,12 @@ Project parseProject(std::string_view text, const fs::path& file, KeyLog* keys) 
     return p;
 }
 
-Project loadProject(const fs::path& file) {
+Project loadProject(const fs::path& file, OutsidePaths outside) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw BuildError(file.string() + ": cannot read the project file");
     std::stringstream text;
     text << in.rdbuf();
-    return parseProject(text.str(), file);
+    return parseProject(text.str(), file, outside);
 }
 
 }  // namespace halvorn::builder

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "builder/language_table.h"
+#include "builder/path_checks.h"
 #include "builder/toml_context.h"
 #include "codec/block_encoder.h"
 #include "format/archive.h"
@@ -66,9 +67,11 @@ struct Project {
 
 // Reads a project file; BuildError naming the file, line and key for anything it cannot use.
 // Paths in the project are relative to the project file's folder.
-Project loadProject(const std::filesystem::path& file);
+// Files it names must lie inside that folder unless `outside` allows others.
+Project loadProject(const std::filesystem::path& file, OutsidePaths outside = OutsidePaths::Refused);
 // The same from text, with `file` naming it in errors and anchoring relative paths; `keys`, when
 // given, receives every key the reader asked for.
-Project parseProject(std::string_view text, const std::filesystem::path& file, KeyLog* keys = nullptr);
+Project parseProject(std::string_view text, const std::filesystem::path& file,
+                     OutsidePaths outside = OutsidePaths::Refused, KeyLog* keys = nullptr);
 
 }  // namespace halvorn::builder

@@ -12,6 +12,7 @@
 
 #include "builder/build_error.h"
 #include "builder/output_file.h"
+#include "builder/path_checks.h"
 #include "builder/toml_context.h"
 #include "core/string.h"
 #include "format/script_settings.h"
@@ -24,8 +25,9 @@ constexpr int64_t kI32Max = std::numeric_limits<int32_t>::max();
 
 class ProjectReader {
 public:
-    ProjectReader(const std::filesystem::path& file, const std::string& origin)
-        : folder_(file.parent_path()), origin_(origin) {}
+    ProjectReader(const std::filesystem::path& file, const std::string& origin,
+                  OutsidePaths outside = OutsidePaths::Refused)
+        : folder_(file.parent_path()), origin_(origin), outside_(outside) {}
 
     // Either slash separates folders, so one project builds the same on Linux and on Windows.
     std::filesystem::path resolve(std::string path) const {
@@ -33,14 +35,23 @@ public:
         return folder_ / std::filesystem::path(path);
     }
 
-    // The bytes of a file the project names under `key`.
+    // A file the project names under `key`: inside the project's folder unless outside paths are
+    // allowed, so that a project from elsewhere cannot pack the builder's machine's files.
+    std::filesystem::path source(TomlSection& s, const std::string& key, const std::string& path) const {
+        std::filesystem::path p = resolve(path);
+        if (outside_ == OutsidePaths::Refused && !insideFolder(folder_, p))
+            s.fail(key, "\"" + path + "\" lies outside the project's folder (allow it with --allow-outside)");
+        return p;
+    }
+
+    // The bytes of a file the project names under `key`: a regular file of bounded size.
     String fileBytes(TomlSection& s, const std::string& key, const std::string& path) {
-        const std::filesystem::path p = resolve(path);
+        const std::filesystem::path p = source(s, key, path);
         try {
-            const std::vector<uint8_t> bytes = readWholeFile(p);
+            const std::vector<uint8_t> bytes = readRegularFile(p, kMaxProjectFileBytes);
             return String(reinterpret_cast<const char*>(bytes.data()), static_cast<int32_t>(bytes.size()));
-        } catch (const BuildError&) {
-            s.fail(key, "cannot read \"" + p.string() + "\"");
+        } catch (const BuildError& e) {
+            s.fail(key, "cannot read \"" + p.string() + "\" (" + e.what() + ")");
         }
     }
 
@@ -123,6 +134,7 @@ public:
 private:
     std::filesystem::path folder_;
     const std::string& origin_;
+    OutsidePaths outside_;
 };
 
 }  // namespace halvorn::builder

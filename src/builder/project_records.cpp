@@ -126,12 +126,14 @@ void readFiles(ProjectReader& r, TomlSection& s, std::vector<ProductFile>& out) 
 
     if (!many) {
         if (!excludes.empty()) s.fail("exclude", "exclude is for a source that names a folder or a pattern");
-        shared.source = r.resolve(*source);
+        shared.source = r.source(s, "source", *source);
         std::string installed = name.value_or(shared.source.filename().string());
         if (name && destination) s.fail("name", "give either name or destination");
         if (destination) installed = *destination + "/" + installed;
         installed = installedName(installed);
         if (installed.empty()) s.fail("name", "a file needs a name");
+        if (const std::optional<std::string> problem = installedNameProblem(installed))
+            s.fail(name ? "name" : destination ? "destination" : "source", *problem);
         shared.entry.name = String(std::string_view(installed));
         out.push_back(std::move(shared));
         return;
@@ -151,9 +153,12 @@ void readFiles(ProjectReader& r, TomlSection& s, std::vector<ProductFile>& out) 
                                 key + " belongs to an entry of its own");
     for (MatchedFile& m : matches) {
         ProductFile f = shared;
-        f.source = std::move(m.source);
-        const std::string installed = destination ? *destination + "/" + m.relative : m.relative;
-        f.entry.name = String(std::string_view(installedName(installed)));
+        f.source = r.source(s, "source", m.source.string());
+        const std::string installed =
+            installedName(destination ? *destination + "/" + m.relative : m.relative);
+        if (const std::optional<std::string> problem = installedNameProblem(installed))
+            s.fail(destination ? "destination" : "source", *problem);
+        f.entry.name = String(std::string_view(installed));
         out.push_back(std::move(f));
     }
 }

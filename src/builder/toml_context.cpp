@@ -5,6 +5,7 @@
 
 #include "builder/build_error.h"
 #include "builder/suggestions.h"
+#include "builder/toml_guard.h"
 
 namespace halvorn::builder {
 namespace {
@@ -18,6 +19,8 @@ std::string where(const std::string& origin, const toml::source_region& source) 
 }  // namespace
 
 toml::table parseToml(std::string_view text, const std::string& origin) {
+    if (const std::optional<TomlHazard> hazard = findTomlParserHazard(text))
+        throw BuildError(origin + ":" + std::to_string(hazard->line) + ": " + hazard->what);
     try {
         return toml::parse(text, origin);
     } catch (const toml::parse_error& e) {

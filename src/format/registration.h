@@ -10,6 +10,7 @@
 //                  counted but never deleted; no marker for a plain shared file
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "core/string.h"
@@ -21,6 +22,12 @@ constexpr const char* kSharedDllsKeyPath = "Software\\Microsoft\\Windows\\Curren
 // The fonts key below HKEY_LOCAL_MACHINE: display name -> file name in the fonts folder.
 constexpr const char* kFontsKeyNt = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
 constexpr const char* kFontsKey9x = "Software\\Microsoft\\Windows\\CurrentVersion\\Fonts";
+
+// "InstallDirCreated" (a number in the product's Uninstall key): 1 when the installation made
+// the installation folder. Only then does RemoveInstallDirTree delete the whole tree; a key
+// without the value (an older installation) keeps the folder and removes what was listed.
+constexpr const char* kInstallDirCreatedValue = "InstallDirCreated";
+constexpr int32_t kInstallDirCreatedByInstallation = 1;
 
 constexpr char kSelfRegisteringMark = '^';
 constexpr char kKeptMark = ' ';

@@ -223,8 +223,9 @@ void extractFiles(InstallRun& run) {
                     run.uninstallFiles.add(folder, UninstallFolder);
             }
         }
-        if (isListedKind(entry.kind) && !run.has(ProductFlag::RemoveInstallDirTree) && !permanent)
-            run.uninstallFiles.add(dest.path, UninstallFile);
+        // Listed also for a tree removal: the uninstaller deletes the tree only when this run made
+        // the folder, and otherwise removes what is listed here.
+        if (isListedKind(entry.kind) && !permanent) run.uninstallFiles.add(dest.path, UninstallFile);
 
         bool scheduled = false;
         if (!writeInstalledFile(run, dest.path, data.data, static_cast<int32_t>(data.size), entry.stamp,

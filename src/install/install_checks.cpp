@@ -211,42 +211,38 @@ bool enoughSpace(InstallRun& run, String& shortage, StringId message) {
     return false;
 }
 
+// The directory page's refusals of a folder, before anything is asked or made: the message that
+// refuses it, or "" when the folder may be used.
+String directoryRefusal(InstallRun& run, const String& dir) {
+    const ScriptSettings& s = run.settings();
+    const String badPath = String::formatted(
+        "%s\r\n\r\n%s", LanguageString(run.session, StringId::InvalidDirectory).c_str(), dir.c_str());
+    if (dir.empty() || !isAbsolutePath(dir) || !isValidPath(dir)) return badPath;
+    const char letter = driveLetter(dir);
+    if (letter != 0 && !platform::driveExists(dir))
+        return fillMessage(LanguageString(run.session, StringId::DriveNotAvailable), {String(&letter, 1)});
+    if (s.has(ProductFlag::NoNetworkInstallDir) && (dir.startsWith("\\\\") || platform::isNetworkDrive(dir)))
+        return LanguageString(run.session, StringId::NetworkDirectory);
+    if (dir.length() <= 3) return LanguageString(run.session, StringId::DriveRootDirectory);
+    const String programFiles = specialFolder(SpecialFolder::ProgramFiles);
+    if (samePath(dir, programFiles))
+        return fillMessage(LanguageString(run.session, StringId::ProgramFilesDirectory), {programFiles});
+    // The uninstaller never deletes the Windows folder's tree; nothing is installed as it either.
+    if (samePath(dir, platform::windowsDirectory())) return badPath;
+    if (s.has(ProductFlag::NoRemovableInstallDir) &&
+        (platform::driveKind(dir) & (platform::DriveRemovable | platform::DriveCdRom)) != 0)
+        return badPath;
+    return String();
+}
+
 // One pass of the directory checks (phase 12, case 3); true when the directory is accepted.
 bool acceptDirectory(InstallRun& run) {
     const ScriptSettings& s = run.settings();
     String& dir = run.session.installDir();
     dir.trim();
     if (dir.empty()) return false;
-    const String badPath = String::formatted(
-        "%s\r\n\r\n%s", LanguageString(run.session, StringId::InvalidDirectory).c_str(), dir.c_str());
-    if (!isAbsolutePath(dir) || !isValidPath(dir)) {
-        errorBox(run.session, badPath);
-        return false;
-    }
-    const char letter = driveLetter(dir);
-    if (letter != 0 && !platform::driveExists(dir)) {
-        errorBox(run.session,
-                 fillMessage(LanguageString(run.session, StringId::DriveNotAvailable), {String(&letter, 1)}));
-        return false;
-    }
-    if (s.has(ProductFlag::NoNetworkInstallDir) &&
-        (dir.startsWith("\\\\") || platform::isNetworkDrive(dir))) {
-        errorBox(run.session, LanguageString(run.session, StringId::NetworkDirectory));
-        return false;
-    }
-    if (dir.length() <= 3) {
-        errorBox(run.session, LanguageString(run.session, StringId::DriveRootDirectory));
-        return false;
-    }
-    const String programFiles = specialFolder(SpecialFolder::ProgramFiles);
-    if (samePath(dir, programFiles)) {
-        errorBox(run.session,
-                 fillMessage(LanguageString(run.session, StringId::ProgramFilesDirectory), {programFiles}));
-        return false;
-    }
-    if (s.has(ProductFlag::NoRemovableInstallDir) &&
-        (platform::driveKind(dir) & (platform::DriveRemovable | platform::DriveCdRom)) != 0) {
-        errorBox(run.session, badPath);
+    if (const String refusal = directoryRefusal(run, dir); !refusal.empty()) {
+        errorBox(run.session, refusal);
         return false;
     }
     String shortage;
@@ -315,6 +311,15 @@ void chooseInstallDirectory(InstallRun& run) {
             if (acceptDirectory(run)) break;
         }
     } else {
+        // Nobody sees the directory page in automatic mode, so its refusals apply to the folder
+        // given with /d: (or the default) here, and end the run.
+        if (run.session.automatic()) {
+            dir.trim();
+            if (const String refusal = directoryRefusal(run, dir); !refusal.empty()) {
+                errorBox(run.session, refusal);
+                ExitInstaller(run.session, RunOutcome::Failed);
+            }
+        }
         createFolder(dir, run.createdFolders);
         // Nobody is asked in automatic mode, so a drive without room for the files ends the run
         // here, before anything is written, rather than in a half-written installation.

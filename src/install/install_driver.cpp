@@ -143,6 +143,7 @@ void runInstallation(Session& session) {
     setProgress(session, 2);
     loadArchive(run);
     prepareFolders(run);
+    protectUninstallFolder(run.dataFolder, run.installDir(), s.productFlags, run.operationLog);
     runDeletions(run);
     extractFiles(run);
 
@@ -170,12 +171,13 @@ void runInstallation(Session& session) {
     if (s.has(ProductFlag::EditPath)) run.errorLog.append(editPath(run.installDir(), PathEditDirection::Add));
     setProgress(session, 99);
 
-    // 23-25: the uninstall registration and Uninstall.DAT.
+    // 23-25: Uninstall.DAT, then the uninstall registration: a run ended between the two never
+    // leaves an entry in the list of installed programs without the data its uninstaller needs.
+    if (s.has(ProductFlag::UninstallSupport)) saveUninstallData(run);
     if (s.has(ProductFlag::UninstallSupport)) registerUninstall(run);
     waitStep(run);
     setStatus(session, StringId::FinishingStatus);
     setProgress(session, 100);
-    if (s.has(ProductFlag::UninstallSupport)) saveUninstallData(run);
 
     // 26: the batch after the files.
     runScriptBatch(run, withLineBreak(s.postInstallBatch) + additions[1],

@@ -5,6 +5,7 @@
 #include "install/install_log.h"
 #include "install/registration_rules.h"
 #include "install/replacement.h"
+#include "operations/pending_operations.h"
 #include "operations/uninstall_data_file.h"
 #include "platform/file_handle.h"
 #include "platform/system_paths.h"
@@ -85,6 +86,17 @@ RegistrationFacts registrationFacts(InstallRun& run) {
     return f;
 }
 
+// Whether the uninstaller's tree removal may take the whole installation folder: only one this
+// run made, or the same folder an earlier installation of the product made.
+void recordInstallDirOrigin(InstallRun& run, RegistryKey& key) {
+    bool created = false;
+    for (const String& folder : run.createdFolders) created = created || samePath(folder, run.installDir());
+    if (created)
+        key.writeInt(kInstallDirCreatedValue, kInstallDirCreatedByInstallation);
+    else if (!run.previousInstallExists || !samePath(run.previousLocation, run.installDir()))
+        key.deleteValue(kInstallDirCreatedValue);
+}
+
 }  // namespace
 
 void registerUninstall(InstallRun& run) {
@@ -99,6 +111,14 @@ void registerUninstall(InstallRun& run) {
         // The product is not listed with an uninstaller that is not there (its failure report is
         // in the error log); an earlier registration stays as it was.
         return;
+    if (!scheduled) {
+        // Written now: a replacement an earlier run left for the next restart would put an older
+        // uninstaller back; it is withdrawn and its temporary copy deleted.
+        HashTable<String, bool> uninstaller(1);
+        String lowered = run.uninstallerPath;
+        uninstaller.set(lowered.toLower(), true);
+        removePendingOperations(uninstaller, nullptr);
+    }
 
     bool failed = false;
     String systemError;
@@ -117,6 +137,7 @@ void registerUninstall(InstallRun& run) {
                 systemError = platform::lastSystemErrorText();
         writeExtraValues(run, key);
         for (const RegistrationValue& v : plan.afterExtras) writeRegistrationValue(key, v);
+        recordInstallDirOrigin(run, key);
         // The uninstaller is found by this value alone; anything else read back is not enough.
         if (!(key.readText("UninstallString") == command)) failed = true;
     }

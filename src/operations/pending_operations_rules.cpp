@@ -94,8 +94,15 @@ String selfRemovalBatchText(const String& programPath, const String& installFold
                             const String& uninstallSubdir, const String& batchFile) {
     const String program = batchPath(programPath);
     String text;
-    text.append(":Repeat\r\ndel \"").append(program).append("\"\r\n");
-    text.append("if exist \"").append(program).append("\" goto Repeat\r\n");
+    // A read-only program is made writable first; one held by another process (a scanner) is
+    // tried again about once a second, and left after about a minute rather than spinning on.
+    text.append("set hs_tries=0\r\n:Repeat\r\n");
+    text.append("attrib -r \"").append(program).append("\"\r\n");
+    text.append("del \"").append(program).append("\"\r\n");
+    text.append("if not exist \"").append(program).append("\" goto Removed\r\n");
+    text.appendFormat("set /a hs_tries=hs_tries+1\r\nif %%hs_tries%% GEQ %d goto Removed\r\n",
+                      kSelfRemovalTries);
+    text.append("ping -n 2 127.0.0.1 > nul\r\ngoto Repeat\r\n:Removed\r\n");
     if (!uninstallSubdir.empty())
         text.append("rd \"").append(batchPath(join(installFolder, uninstallSubdir))).append("\"\r\n");
     text.append("rd \"").append(batchPath(installFolder)).append("\"\r\n");

@@ -38,8 +38,11 @@ PendingCleanup cleanPendingRenames(std::vector<String> items, const HashTable<St
 // the section is added at the end when the text has none.
 String withRenameLine(const String& iniText, const String& target, const String& source);
 
-// The batch that waits for the program file to go, removes the uninstall folder (when there is
-// an uninstall subfolder) and the installation folder when they are empty, and deletes itself.
+// How often the self-removal batch tries to delete the program, about a second apart.
+constexpr int kSelfRemovalTries = 60;
+
+// The batch that waits (a bounded time) for the program file to go, removes the uninstall folder (when there
+// is an uninstall subfolder) and the installation folder when they are empty, and deletes itself.
 String selfRemovalBatchText(const String& programPath, const String& installFolder,
                             const String& uninstallSubdir, const String& batchPath);
 

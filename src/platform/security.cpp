@@ -208,6 +208,63 @@ uint32_t grantEveryoneAccess(const char* objectName, uint32_t objectType, uint32
     return result;
 }
 
+uint32_t restrictFolderToAdministrators(const char* folder) {
+    auto setNamed = securityFunction<SecurityApi::SetNamedSecurityInfoFn>("SetNamedSecurityInfoA");
+    auto setEntries = securityFunction<SecurityApi::SetEntriesInAclFn>("SetEntriesInAclA");
+    if (!allPresent(setNamed, setEntries)) return ErrorNotImplemented;
+    Sid administrators;
+    Sid system;
+    Sid everyone;
+    if (!administrators.make(5, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS) ||
+        !system.make(5, 1, SECURITY_LOCAL_SYSTEM_RID, 0) || !everyone.make(1, 1, SECURITY_WORLD_RID, 0))
+        return ErrorNoSuchGroup;
+    const struct {
+        PSID sid;
+        DWORD access;
+    } grants[] = {{administrators.get(), GENERIC_ALL},
+                  {system.get(), GENERIC_ALL},
+                  {everyone.get(), GENERIC_READ | GENERIC_EXECUTE}};
+    EXPLICIT_ACCESS_A entries[3]{};
+    for (size_t i = 0; i < 3; ++i) {
+        entries[i].grfAccessPermissions = grants[i].access;
+        entries[i].grfAccessMode = SET_ACCESS;
+        entries[i].grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
+        entries[i].Trustee.TrusteeForm = TRUSTEE_IS_SID;
+        entries[i].Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+        entries[i].Trustee.ptstrName = static_cast<LPSTR>(grants[i].sid);
+    }
+    PACL acl = nullptr;
+    DWORD result = setEntries(3, entries, nullptr, &acl);
+    if (result == ERROR_SUCCESS) {
+        String name(folder);
+        result = setNamed(name.mutableData(), SE_FILE_OBJECT,
+                          DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                          acl, nullptr);
+        // The same protected list once more through the plain file call: Wine's named call merges the
+        // parent's entries, and Wine keeps a list it cannot store as the file's mode bits.
+        using SetControlFn =
+            BOOL(WINAPI*)(PSECURITY_DESCRIPTOR, SECURITY_DESCRIPTOR_CONTROL, SECURITY_DESCRIPTOR_CONTROL);
+        using SetFileSecurityFn = BOOL(WINAPI*)(LPCSTR, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR);
+        auto initDescriptor =
+            securityFunction<SecurityApi::InitializeSecurityDescriptorFn>("InitializeSecurityDescriptor");
+        auto setDacl =
+            securityFunction<SecurityApi::SetSecurityDescriptorDaclFn>("SetSecurityDescriptorDacl");
+        auto setControl = securityFunction<SetControlFn>("SetSecurityDescriptorControl");
+        auto setFileSecurity = securityFunction<SetFileSecurityFn>("SetFileSecurityA");
+        SECURITY_DESCRIPTOR descriptor{};
+        if (result == ERROR_SUCCESS && initDescriptor && setDacl && setControl && setFileSecurity &&
+            initDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+            setDacl(&descriptor, TRUE, acl, FALSE) &&
+            setControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED) &&
+            !setFileSecurity(folder, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                             &descriptor))
+            result = GetLastError();
+    }
+    if (acl) LocalFree(acl);
+    SetLastError(result);
+    return result;
+}
+
 bool everyoneAllowedAccess(const char* objectName, uint32_t objectType, uint32_t& mask) {
     auto getNamed = securityFunction<SecurityApi::GetNamedSecurityInfoFn>("GetNamedSecurityInfoA");
     auto equalSid = securityFunction<SecurityApi::EqualSidFn>("EqualSid");

@@ -30,6 +30,11 @@ uint32_t setOwnerToProcessUser(const char* objectName, uint32_t objectType);
 // made). When the new list cannot be built, an old list with entries is written back.
 uint32_t grantEveryoneAccess(const char* objectName, uint32_t objectType, uint32_t access);
 
+// Replaces the folder's access list with one that no parent's entries reach: Administrators and
+// the system have full access, Everyone may read and run; all inherited by everything below.
+// Nobody else can write, rename or delete in it. 0 or the system error.
+uint32_t restrictFolderToAdministrators(const char* folder);
+
 // For checks after the fact: the rights the object's access list allows Everyone (0 when it has
 // no such entry), and whether the user of the process token owns it. False when the object's
 // security cannot be read.

@@ -1,6 +1,8 @@
 // The removal phases of the uninstaller.
 #include "uninstall/removal_phases.h"
 
+#include <algorithm>
+
 #include "core/message_format.h"
 #include "core/path.h"
 #include "operations/pending_operations.h"
@@ -15,6 +17,7 @@
 #include "system/file_system.h"
 #include "system/system_folders.h"
 #include "ui/user_messages.h"
+#include "uninstall/path_confinement_rules.h"
 #include "uninstall/removal_rules.h"
 
 namespace halvorn {
@@ -140,32 +143,70 @@ void releaseSharedFiles(UninstallRun& run, const String& sharedFilesText) {
     run.productKey.deleteValue("SharedFiles");
 }
 
-void removeListedItems(UninstallRun& run, const std::vector<String>& fileList) {
+void removeListedItems(UninstallRun& run, const std::vector<String>& fileList,
+                       const std::vector<FileAssociation>& associations) {
     run.uninstallFiles.clear();
     run.folders.clear();
     run.deletedFiles = HashTable<String, bool>(static_cast<int32_t>(fileList.size()));
+    // Uninstall.DAT is as writable as its folder: a record acts only when it names what the
+    // installation's own records can reach. The file list is the file's first section, so the
+    // index is also the line.
+    const auto refuse = [&run](int64_t index, PathRefusal why, const String& line) {
+        run.errorLog.appendFormat("Refused line %d of %s (%s): %s\r\n", static_cast<int>(index + 1),
+                                  kUninstallDataFileName, pathRefusalText(why), line.c_str());
+    };
+    // The folder of a shortcut outside the product's folders (one of the script's extra folders)
+    // is removed when it is empty, without a walk up from it.
+    std::vector<String> shortcutFolders;
+    for (const String& line : fileList) {
+        String file = line;
+        if (!line.empty() && line[0] != '~' && line[0] != '!' &&
+            confineFileRecord(file, run.roots) == PathRefusal::None && !run.roots.holderOf(file))
+            shortcutFolders.push_back(directoryPart(file));
+    }
+    run.shortcutFolders.clear();
     const int64_t count = static_cast<int64_t>(fileList.size());
     for (int64_t k = 0; k < count; ++k) {
         const String& line = fileList[static_cast<size_t>(k)];
         if (line.empty()) continue;
         if (line[0] == '~') {
-            run.folders.push_back(line.substr(1));
+            String folder = line.substr(1);
+            const PathRefusal why = confineFolderRecord(folder, run.roots);
+            const bool ofShortcut =
+                why == PathRefusal::OutsideRoots &&
+                std::any_of(shortcutFolders.begin(), shortcutFolders.end(),
+                            [&folder](const String& f) { return f.compareNoCase(folder.c_str()) == 0; });
+            if (ofShortcut)
+                run.shortcutFolders.push_back(folder);
+            else if (why != PathRefusal::None)
+                refuse(k, why, line);
+            else
+                run.folders.push_back(folder);
             continue;
         }
         if (line[0] == '!') {
-            RegistryKey::deleteKeyPath(ClassesRoot, line.c_str() + 1);
+            const String key = line.substr(1);
+            if (const PathRefusal why = confineClassKey(key, associations); why != PathRefusal::None)
+                refuse(k, why, line);
+            else
+                RegistryKey::deleteKeyPath(ClassesRoot, key.c_str());
             continue;
         }
-        setStatusText(run.session, line);
+        String file = line;
+        if (const PathRefusal why = confineFileRecord(file, run.roots); why != PathRefusal::None) {
+            refuse(k, why, line);
+            continue;
+        }
+        setStatusText(run.session, file);
         setProgress(run.session, listedFileProgress(k, count));
-        if (!fileExists(line)) continue;
-        if (deleteFile(line, DeleteNow)) {
-            String lower = line;
+        if (!fileExists(file)) continue;
+        if (deleteFile(file, DeleteNow)) {
+            String lower = file;
             run.deletedFiles.set(lower.toLower(), true);
         } else {
             run.errorLog.appendFormat(
-                "%s %s\r\n", LanguageString(run.session, StringId::CouldNotDelete).c_str(), line.c_str());
-            run.uninstallFiles.add(line, UninstallFile);
+                "%s %s\r\n", LanguageString(run.session, StringId::CouldNotDelete).c_str(), file.c_str());
+            run.uninstallFiles.add(file, UninstallFile);
         }
     }
     removePendingOperations(run.deletedFiles, nullptr);
@@ -176,15 +217,21 @@ void removeFolders(UninstallRun& run, std::vector<String> folders, const String&
     sortFoldersLongestFirst(folders);
     for (const String& folder : folders) {
         setStatusText(run.session, folder);
-        // Up from the folder while each one comes out empty; the installation folder itself is
-        // left to the self-removal, which runs after the program has ended.
+        // Up from the folder while each one comes out empty, never up to or past one of the
+        // installation's folders: the installation folder itself is left to the self-removal,
+        // which runs after the program has ended.
         String current = folder;
-        while (current.compareNoCase(installFolder.c_str()) != 0) {
+        while (run.roots.holderOf(current) && !run.roots.isRoot(current)) {
             deleteFile(join(current, "thumbs.db"), DeleteNow);
             if (!removeFolder(current)) break;
             if (!cutLastComponent(current)) break;
         }
+        // A folder still held by a file that could not be deleted is tried again by a later run,
+        // as that file is.
+        if (folderExists(folder)) run.uninstallFiles.add(folder, UninstallFolder);
     }
+    for (const String& folder : run.shortcutFolders)
+        if (!removeFolder(folder) && folderExists(folder)) run.uninstallFiles.add(folder, UninstallFolder);
     deleteFile(join(installFolder, "thumbs.db"), DeleteNow);
     deleteFile(join(uninstallFolder, "thumbs.db"), DeleteNow);
 }

@@ -14,6 +14,7 @@
 #include "startup/session.h"
 #include "system/registry.h"
 #include "system/system_info.h"
+#include "uninstall/path_confinement_rules.h"
 
 namespace halvorn {
 
@@ -38,6 +39,10 @@ struct UninstallRun {
     // records in file order.
     HashTable<String, bool> deletedFiles;
     std::vector<String> folders;
+    // The folders the installation's records may lie below (see path_confinement_rules.h).
+    ConfinementRoots roots;
+    // Folder records of shortcuts outside those folders: removed when empty, never walked up from.
+    std::vector<String> shortcutFolders;
 
     bool has(ProductFlag f) const { return hasFlag(productFlags, f); }
 };
@@ -45,7 +50,10 @@ struct UninstallRun {
 void restoreAssociations(const std::vector<FileAssociation>& records, const String& displayName);
 void removeFonts(UninstallRun& run, const String& fontsText);
 void releaseSharedFiles(UninstallRun& run, const String& sharedFilesText);
-void removeListedItems(UninstallRun& run, const std::vector<String>& fileList);
+// Acts only on the records that path_confinement_rules.h accepts against `run.roots` (class keys:
+// those the association records name); each refused record is reported with its line.
+void removeListedItems(UninstallRun& run, const std::vector<String>& fileList,
+                       const std::vector<FileAssociation>& associations);
 void removeFolders(UninstallRun& run, std::vector<String> folders, const String& installFolder,
                    const String& uninstallFolder);
 void removeStartMenuFolder(const String& startMenuText, DesktopOwner owner);

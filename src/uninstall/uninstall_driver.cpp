@@ -17,6 +17,7 @@
 #include "system/file_error.h"
 #include "system/file_system.h"
 #include "system/processes.h"
+#include "system/system_folders.h"
 #include "system/system_info.h"
 #include "ui/background_window.h"
 #include "ui/message_box.h"
@@ -118,6 +119,16 @@ bool uninstallProduct(Session& session, const String& productName, UninstallOutc
         return false;
     }
 
+    // The folders Uninstall.DAT's records may name; the file itself may have been changed by anyone
+    // who can write to its folder.
+    run.roots.add(run.installFolder);
+    run.roots.add(run.uninstallFolder);
+    run.roots.add(key.readText("SharedPath", ""));
+    for (SpecialFolder shortcuts :
+         {SpecialFolder::Desktop, SpecialFolder::CommonDesktop, SpecialFolder::Programs,
+          SpecialFolder::CommonPrograms, SpecialFolder::Startup, SpecialFolder::CommonStartup})
+        run.roots.add(specialFolder(shortcuts));
+
     // 7-8: the product's windows, then the question. Declining changes nothing.
     closeProductWindows(session.records().windows, WindowCloseTime::BeforeUninstall);
     if (!session.automatic() && !askYesNo(session, LanguageString(session, StringId::UninstallQuestion),
@@ -162,7 +173,7 @@ bool uninstallProduct(Session& session, const String& productName, UninstallOutc
     releaseSharedFiles(run, key.readText("SharedFiles", ""));
     restartStepClock(session);
     setProgress(session, 10);
-    removeListedItems(run, data.fileList);
+    removeListedItems(run, data.fileList, data.associations);
     setProgress(session, 93);
     removeFolders(run, run.folders, run.installFolder, run.uninstallFolder);
     writeUninstallData(session, run.uninstallFolder, run.uninstallFiles, String(), String());
@@ -175,7 +186,12 @@ bool uninstallProduct(Session& session, const String& productName, UninstallOutc
     setProgress(session, 96);
     removeProductRegistry(run, key.readText("ProductRegistry", ""));
     if (!data.firewallLines.empty()) removeFirewallRules(session, data.firewallLines);
-    if (run.has(ProductFlag::RemoveInstallDirTree)) removeInstallTree(run.installFolder);
+    // The whole tree goes only when the installation made the folder: anything else in a folder
+    // that was there before is not the product's. Installations that did not say so had their
+    // files listed, which the steps above removed.
+    if (run.has(ProductFlag::RemoveInstallDirTree) &&
+        key.readInt(kInstallDirCreatedValue, 0) == kInstallDirCreatedByInstallation)
+        removeInstallTree(run.installFolder);
     setProgress(session, 98);
     removeFolder(sharedPath);  // only when empty; never a drive root
 

@@ -206,8 +206,10 @@ class Uninstall(pf.ProjectTestCase):
         self.assertFalse(pf.exists(target + "\\docs\\more"))
         data = pf.read_file(target + "\\Uninstall\\Uninstall.DAT")
         self.assertIsNotNone(data)
-        self.assertTrue(data.startswith(held.encode() + b"\r\n" + STRINGS_HEADER), data[:200])
-        self.assertNotIn(b"~" + target.encode(), data.split(STRINGS_HEADER)[0])
+        # The held file, and its folder for the retry to remove.
+        self.assertTrue(data.startswith(held.encode() + b"\r\n~" + target.encode() + b"\\docs\r\n" +
+                                        STRINGS_HEADER), data[:200])
+        self.assertNotIn(b"~" + target.encode() + b"\r\n", data.split(STRINGS_HEADER)[0])
 
         release()
         run = self.uninstall(key)

@@ -45,7 +45,7 @@ name = "English"
 
 TEST(BuilderReference, EveryKeyTheReaderKnowsIsDescribedAndNoOther) {
     KeyLog read;
-    parseProject(kEveryTable, "dir/all.toml", &read);
+    parseProject(kEveryTable, "dir/all.toml", OutsidePaths::Allowed, &read);
     KeyLog described;
     for (const ProjectKey& k : projectKeys()) described.insert(k.path);
     for (const std::string& key : read)

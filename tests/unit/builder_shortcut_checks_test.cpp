@@ -15,7 +15,8 @@ const std::string kReadable = __FILE__;
 
 std::string errorOf(const std::string& toml) {
     try {
-        parseProject(toml, "dir/p.toml");
+        // The icon files named here are this source file, outside the project's folder.
+        parseProject(toml, "dir/p.toml", OutsidePaths::Allowed);
     } catch (const BuildError& e) {
         return e.what();
     }

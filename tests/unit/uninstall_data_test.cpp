@@ -228,16 +228,25 @@ TEST(SelfRemoval, BatchWaitsForTheProgramThenRemovesFoldersAndItself) {
     const String batch = "C:\\Users\\A B\\Temp\\hs-unins-0000002A.bat";
     EXPECT_EQ(
         selfRemovalBatchText("C:\\Apps\\Demo\\uninst\\setup.exe", "C:\\Apps\\Demo", "uninst", batch).std(),
+        "set hs_tries=0\r\n"
         ":Repeat\r\n"
+        "attrib -r \"C:\\Apps\\Demo\\uninst\\setup.exe\"\r\n"
         "del \"C:\\Apps\\Demo\\uninst\\setup.exe\"\r\n"
-        "if exist \"C:\\Apps\\Demo\\uninst\\setup.exe\" goto Repeat\r\n"
+        "if not exist \"C:\\Apps\\Demo\\uninst\\setup.exe\" goto Removed\r\n"
+        "set /a hs_tries=hs_tries+1\r\n"
+        "if %hs_tries% GEQ 60 goto Removed\r\n"
+        "ping -n 2 127.0.0.1 > nul\r\n"
+        "goto Repeat\r\n"
+        ":Removed\r\n"
         "rd \"C:\\Apps\\Demo\\uninst\"\r\n"
         "rd \"C:\\Apps\\Demo\"\r\n"
         "del \"C:\\Users\\A B\\Temp\\hs-unins-0000002A.bat\"\r\n");
-    // Without an uninstall subfolder: the loop, one "rd" and the batch's own deletion. A "%" in a
+    // Without an uninstall subfolder: the bounded loop, one "rd" and the batch's own deletion. A "%" in a
     // path is doubled so that the interpreter does not read a variable.
     EXPECT_EQ(selfRemovalBatchText("C:\\100%\\u.exe", "C:\\100%", "", "C:\\T\\b.bat").std(),
-              ":Repeat\r\ndel \"C:\\100%%\\u.exe\"\r\nif exist \"C:\\100%%\\u.exe\" goto Repeat\r\n"
+              "set hs_tries=0\r\n:Repeat\r\nattrib -r \"C:\\100%%\\u.exe\"\r\ndel \"C:\\100%%\\u.exe\"\r\n"
+              "if not exist \"C:\\100%%\\u.exe\" goto Removed\r\nset /a hs_tries=hs_tries+1\r\n"
+              "if %hs_tries% GEQ 60 goto Removed\r\nping -n 2 127.0.0.1 > nul\r\ngoto Repeat\r\n:Removed\r\n"
               "rd \"C:\\100%%\"\r\ndel \"C:\\T\\b.bat\"\r\n");
     EXPECT_EQ(selfRemovalCommandLine("C:\\windows\\system32\\cmd.exe", batch).std(),
               "\"C:\\windows\\system32\\cmd.exe\" /c \"\"C:\\Users\\A B\\Temp\\hs-unins-0000002A.bat\"\"");

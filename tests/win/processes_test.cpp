@@ -147,6 +147,28 @@ TEST(Security, OwnershipAndEveryoneFullAccess) {
     EXPECT_NE(takeOwnership(dir / "missing"), 0u);
 }
 
+TEST(Security, TheUninstallFolderIsClosedToEveryoneButAdministrators) {
+    ScratchFolder dir("restricted");
+    const String folder = dir / "Uninstall";
+    ASSERT_TRUE(createFolder(folder));
+    // The folder lets everyone write, as one below an open installation folder does.
+    ASSERT_EQ(grantEveryoneFullAccessToFolder(folder), 0u);
+    uint32_t everyone = 0;
+    ASSERT_TRUE(platform::everyoneAllowedAccess(folder.c_str(), platform::SecurityObjectFile, everyone));
+    EXPECT_NE(everyone & 0x2u, 0u) << std::hex << everyone;  // adding files
+    EXPECT_EQ(platform::restrictFolderToAdministrators(folder.c_str()), 0u);
+    ASSERT_TRUE(platform::everyoneAllowedAccess(folder.c_str(), platform::SecurityObjectFile, everyone));
+    // Reading and running, stored as generic rights or mapped to the folder's: never adding files
+    // or folders, writing attributes, deleting or changing the list. (Wine keeps the list as the
+    // folder's mode bits: it shows neither the protection from the parent nor the entries of
+    // Administrators and the system, only that everyone else may no longer write.)
+    constexpr uint32_t kWriteRights = 0x40000000u /* generic write */ | 0x10000000u /* generic all */ | 0x2u |
+                                      0x4u | 0x10u | 0x40u | 0x100u | 0x10000u | 0x40000u | 0x80000u;
+    EXPECT_EQ(everyone & kWriteRights, 0u) << std::hex << everyone;
+    EXPECT_NE(everyone, 0u);
+    EXPECT_NE(platform::restrictFolderToAdministrators((dir / "missing").c_str()), 0u);
+}
+
 TEST(Shutdown, RestartIsRecordedNeverPerformed) {
     ScratchFolder dir("restart");
     AutomationRecord record(dir);

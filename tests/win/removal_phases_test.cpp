@@ -205,9 +205,21 @@ TEST_F(RemovalPhasesTest, ListedFilesGoAndThoseInUseAreRecordedAgain) {
     File holder;
     ASSERT_EQ(holder.open(held.c_str(), File::OpenOrCreate), FileErrorCode::Success);
 
-    const std::vector<String> list = {gone,           "",      "~" + folder / "app",      held,
-                                      "!" + classKey, missing, "~" + folder / "app\\data"};
-    removeListedItems(run_, list);
+    // Records act only inside the product's folders, class keys only as its associations name them.
+    run_.roots.add(folder.path());
+    FileAssociation association;
+    association.extension = ".none";
+    association.fileType = classKey;
+    const std::vector<String> list = {gone,
+                                      "",
+                                      "~" + folder / "app",
+                                      held,
+                                      "!" + classKey,
+                                      missing,
+                                      "~" + folder / "app\\data",
+                                      "!CLSID",
+                                      folder / "..\\outside.txt"};
+    removeListedItems(run_, list, {association});
 
     EXPECT_FALSE(exists(gone));
     EXPECT_TRUE(exists(held));
@@ -218,7 +230,11 @@ TEST_F(RemovalPhasesTest, ListedFilesGoAndThoseInUseAreRecordedAgain) {
     const std::vector<String> folders = {folder / "app", folder / "app\\data"};
     EXPECT_EQ(run_.folders, folders);
     EXPECT_EQ(run_.uninstallFiles.text(), held + "\r\n");
-    EXPECT_EQ(run_.errorLog, " " + held + "\r\n");  // the message text is empty without Uninstall.DAT
+    // The message text is empty without Uninstall.DAT; refused records name their line.
+    EXPECT_EQ(run_.errorLog, " " + held +
+                                 "\r\nRefused line 8 of Uninstall.DAT (class key no association names): "
+                                 "!CLSID\r\nRefused line 9 of Uninstall.DAT (\".\" or \"..\" in the path): " +
+                                 folder / "..\\outside.txt" + "\r\n");
     holder.close();
 }
 
@@ -236,6 +252,7 @@ TEST_F(RemovalPhasesTest, FoldersGoUpToTheFirstThatIsNotEmpty) {
     writeFile(uninstall + "\\thumbs.db");
     writeFile(uninstall + "\\Uninstall.DAT");
 
+    run_.roots.add(install);
     removeFolders(run_, {install + "\\a", install + "\\data\\user\\cache", install + "\\a\\b\\c"}, install,
                   uninstall);
 
@@ -247,9 +264,15 @@ TEST_F(RemovalPhasesTest, FoldersGoUpToTheFirstThatIsNotEmpty) {
     EXPECT_FALSE(exists(uninstall + "\\thumbs.db"));
     EXPECT_TRUE(exists(uninstall + "\\Uninstall.DAT"));
 
-    // The walk stops at the installation folder even when it has become empty.
+    EXPECT_EQ(run_.uninstallFiles.text(), "");
+
+    // The walk stops at the product's folders even when they have become empty; a folder still
+    // held by a file is kept for the next attempt.
+    run_.roots = ConfinementRoots();
+    run_.roots.add(install + "\\data");
     removeFolders(run_, {install + "\\data\\user"}, install + "\\data", uninstall);
     EXPECT_TRUE(exists(install + "\\data\\user\\notes.txt"));
+    EXPECT_EQ(run_.uninstallFiles.text(), "~" + install + "\\data\\user\r\n");
     std::filesystem::remove(std::filesystem::path((install + "\\data\\user\\notes.txt").c_str()));
     removeFolders(run_, {install + "\\data\\user"}, install + "\\data", uninstall);
     EXPECT_FALSE(exists(install + "\\data\\user"));
