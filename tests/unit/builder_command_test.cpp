@@ -9,6 +9,7 @@
 #include "builder/project.h"
 #include "builder/suggestions.h"
 #include "installer_fixture.h"
+#include "project_errors.h"
 
 namespace halvorn::builder {
 namespace {
@@ -74,15 +75,6 @@ TEST(BuilderSuggestions, TheClosestNameOrTheChoices) {
     EXPECT_EQ(suggestionFor("Zz", many), "");
 }
 
-std::string errorOf(const std::string& toml) {
-    try {
-        parseProject(toml, "dir/hello.toml");
-    } catch (const BuildError& e) {
-        return e.what();
-    }
-    return "no error";
-}
-
 TEST(BuilderSuggestions, ProjectErrorsSuggestKeysOptionsAndLanguages) {
     const std::pair<const char*, const char*> cases[] = {
         {"[product]\nname = \"A\"\npublsher = \"B\"\n",
@@ -96,7 +88,7 @@ TEST(BuilderSuggestions, ProjectErrorsSuggestKeysOptionsAndLanguages) {
          "write \\\\ for each backslash of a Windows path, or put the path in single quotes"},
     };
     for (const auto& [toml, expected] : cases) {
-        const std::string message = errorOf(toml);
+        const std::string message = projectTextError(toml);
         EXPECT_NE(message.find(expected), std::string::npos) << "for:\n" << toml << "\ngot: " << message;
     }
 }

@@ -5,20 +5,12 @@
 #include "builder/installer_writer.h"
 #include "builder/language_table.h"
 #include "builder/project.h"
+#include "project_errors.h"
 
 namespace halvorn::builder {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string errorOf(const std::string& toml) {
-    try {
-        parseProject(toml, "dir/hello.toml");
-    } catch (const BuildError& e) {
-        return e.what();
-    }
-    return "no error";
-}
 
 TEST(BuilderProject, ErrorsNameTheFileTheLineAndTheKey) {
     const std::pair<const char*, const char*> cases[] = {
@@ -53,7 +45,7 @@ TEST(BuilderProject, ErrorsNameTheFileTheLineAndTheKey) {
          "dir/hello.toml:3: product.install_dir_value: expected a registry value as \\HKLM\\Key\\Value"},
     };
     for (const auto& [toml, expected] : cases) {
-        const std::string message = errorOf(toml);
+        const std::string message = projectTextError(toml);
         EXPECT_NE(message.find(expected), std::string::npos) << "for:\n" << toml << "\ngot: " << message;
     }
 }
