@@ -12,10 +12,11 @@ endfunction()
 # errors end through their own paths, and an exception from the runtime would end the program
 # anyway. Without exception tables the linker can drop the functions the stub never calls. The
 # 64-bit build keeps its unwind tables: Windows walks them to deliver a crash to the crash handler
-# (the 32-bit system finds its handlers through the stack instead).
+# (the 32-bit system finds its handlers through the stack instead). Nothing asks a type at run
+# time either, so no type information is emitted.
 function(halvorn_no_exceptions name)
   if(HALVORN_WINDOWS)
-    target_compile_options(${name} PRIVATE -fno-exceptions)
+    target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti)
     if(HALVORN_ARCH STREQUAL "x86")
       target_compile_options(${name} PRIVATE -fno-asynchronous-unwind-tables)
     endif()

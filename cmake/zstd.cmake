@@ -41,6 +41,11 @@ if(HALVORN_WINDOWS)
     target_compile_options(${target} PRIVATE -O2 -w)
     target_include_directories(${target} SYSTEM PUBLIC ${zstd_lib})
   endforeach()
+  # C code has nothing to unwind: the 32-bit stub carries no unwind tables for it (see
+  # halvorn_no_exceptions).
+  if(HALVORN_WINDOWS AND HALVORN_ARCH STREQUAL "x86")
+    target_compile_options(halvorn_zstd_decoder PRIVATE -fno-asynchronous-unwind-tables)
+  endif()
 else()
   find_path(HALVORN_ZSTD_INCLUDE zstd.h)
   find_library(HALVORN_ZSTD_LIBRARY zstd)

@@ -19,7 +19,9 @@ constexpr int kStackWords = 80;
 // Fixed storage: the handler runs when memory is gone, so it must not allocate.
 MemoryReleaseCallback g_callbacks[kMaxCallbacks] = {};
 std::atomic<int> g_handlerCalls{0};
-thread_local size_t t_requestedSize = 0;
+// Process-wide rather than per thread: a thread-local would bring the runtime's emulated
+// thread storage (and its thread library) into the stub for one number.
+std::atomic<size_t> g_requestedSize{0};
 
 void outOfMemoryHandler() {
     if (g_handlerCalls.fetch_add(1) < kMaxHandlerCalls) {
@@ -28,7 +30,7 @@ void outOfMemoryHandler() {
             if (callback && callback()) released = true;
         if (released) return;  // the allocation is retried
     }
-    outOfMemory(t_requestedSize);
+    outOfMemory(g_requestedSize.load());
 }
 
 }  // namespace
@@ -55,7 +57,18 @@ void removeMemoryReleaseCallback(MemoryReleaseCallback callback) {
 }
 
 size_t lastFailedAllocationSize() {
-    return t_requestedSize;
+    return g_requestedSize.load();
+}
+
+void* tryAllocate(size_t size) {
+    if (size == 0) size = 1;
+    for (;;) {
+        if (void* p = std::malloc(size)) return p;
+        g_requestedSize.store(size);
+        std::new_handler handler = std::get_new_handler();
+        if (!handler) return nullptr;
+        handler();  // released memory, or ended the program
+    }
 }
 
 void outOfMemory(size_t requestedSize) {
@@ -85,16 +98,15 @@ NoOutOfMemoryHandlerScope::~NoOutOfMemoryHandlerScope() {
 }  // namespace halvorn
 
 // The replaceable allocation functions: a new-handler is not told the size that failed, so it is
-// recorded here first for the out-of-memory text.
+// recorded first for the out-of-memory text. The engine's Windows libraries are built without
+// exceptions: there a request that nothing can satisfy ends the program instead of throwing.
 void* operator new(std::size_t size) {
-    if (size == 0) size = 1;
-    for (;;) {
-        if (void* p = std::malloc(size)) return p;
-        halvorn::t_requestedSize = size;
-        std::new_handler handler = std::get_new_handler();
-        if (!handler) throw std::bad_alloc();
-        handler();
-    }
+    if (void* p = halvorn::tryAllocate(size)) return p;
+#if defined(__cpp_exceptions)
+    throw std::bad_alloc();
+#else
+    halvorn::outOfMemory(size);
+#endif
 }
 
 void* operator new[](std::size_t size) {
@@ -102,11 +114,7 @@ void* operator new[](std::size_t size) {
 }
 
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return ::operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
+    return halvorn::tryAllocate(size);
 }
 
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {

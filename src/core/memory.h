@@ -17,11 +17,16 @@ void removeMemoryReleaseCallback(MemoryReleaseCallback callback);
 // Ends the program with the out-of-memory text for a request of `requestedSize` bytes.
 [[noreturn]] void outOfMemory(size_t requestedSize);
 
-// The size of the allocation request that failed most recently on this thread.
+// The size of the allocation request that failed most recently (on any thread).
 size_t lastFailedAllocationSize();
 
-// While one of these lives, a failed allocation throws std::bad_alloc instead of calling the
-// handler; the previous handler comes back when it ends.
+// Allocates like operator new (the handler is asked while it can release memory) but gives
+// nullptr instead of throwing or ending the program when no handler is installed.
+void* tryAllocate(size_t size);
+
+// While one of these lives, a failed allocation does not call the handler: it throws
+// std::bad_alloc where exceptions are built in, and ends the program where they are not (the
+// engine's Windows libraries); the previous handler comes back when it ends.
 class NoOutOfMemoryHandlerScope {
 public:
     NoOutOfMemoryHandlerScope();

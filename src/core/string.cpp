@@ -2,9 +2,9 @@
 // comparisons, and the null-safe helpers on C texts.
 #include "core/string.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <new>
-#include <stdexcept>
 
 #include "core/checksum.h"
 #include "core/fatal.h"
@@ -52,11 +52,7 @@ void String::resize(int32_t n) {
     }
     // Tested here, not left to the runtime's length_error: the stub ends the program on that.
     if (static_cast<size_t>(n) > s_.max_size()) outOfMemory(static_cast<size_t>(n) + 1);
-    try {
-        s_.resize(static_cast<size_t>(n), '\0');
-    } catch (const std::length_error&) {
-        outOfMemory(static_cast<size_t>(n) + 1);
-    }
+    s_.resize(static_cast<size_t>(n), '\0');
 }
 
 bool String::tryResize(int32_t n) {
@@ -64,15 +60,18 @@ bool String::tryResize(int32_t n) {
         clear();
         return true;
     }
-    if (static_cast<size_t>(n) > s_.max_size()) return false;
-    NoOutOfMemoryHandlerScope scope;
-    try {
-        s_.resize(static_cast<size_t>(n), '\0');
-    } catch (const std::bad_alloc&) {
-        return false;
-    } catch (const std::length_error&) {
-        return false;
+    const auto wanted = static_cast<size_t>(n);
+    if (wanted > s_.max_size()) return false;
+    if (wanted > s_.capacity()) {
+        // The storage the string is about to take (it grows to at least twice its capacity) is
+        // asked of the heap first, without the out-of-memory handler: a request the heap cannot
+        // meet is refused here instead of ending the program.
+        const size_t grown = std::max(wanted, std::min(2 * s_.capacity(), s_.max_size()));
+        void* probe = std::malloc(grown + 1);
+        if (!probe) return false;
+        std::free(probe);
     }
+    s_.resize(wanted, '\0');
     return true;
 }
 

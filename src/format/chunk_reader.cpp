@@ -52,7 +52,8 @@ ChunkReader::ChunkReader(ArchiveSource& source, ChunkFormat format, ReadAhead ah
     : source_(source), format_(format) {
     if (ahead == ReadAhead::InMemory && source.keepsBytes() && source.left() > 0) {
         workerDone_ = false;
-        worker_ = std::thread([this] { work(); });
+        // Without a thread the chunks are read in step, as from volume files.
+        if (!worker_.start(&ChunkReader::workerMain, this)) workerDone_ = true;
     }
 }
 
@@ -67,10 +68,14 @@ std::vector<uint8_t> ChunkReader::spareBuffer() {
     return buffer;
 }
 
+void ChunkReader::workerMain(void* self) {
+    static_cast<ChunkReader*>(self)->work();
+}
+
 void ChunkReader::work() {
-    std::unique_lock<std::mutex> lock(mutex_);
+    MonitorLock lock(monitor_);
     for (;;) {
-        changed_.wait(lock, [this] { return stopping_ || ready_.size() + reading_ < kChunksAhead; });
+        monitor_.waitUntil([this] { return stopping_ || ready_.size() + reading_ < kChunksAhead; });
         if (stopping_) break;
         ChunkBytes chunk;
         chunk.owned = spareBuffer();
@@ -82,28 +87,28 @@ void ChunkReader::work() {
         lock.lock();
         --reading_;
         ready_.push_back(std::move(chunk));
-        changed_.notify_all();
+        monitor_.wakeAll();
         if (last) break;
     }
     workerDone_ = true;
-    changed_.notify_all();
+    monitor_.wakeAll();
 }
 
 ChunkBytes ChunkReader::next() {
     {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return !ready_.empty() || workerDone_; });
+        MonitorLock lock(monitor_);
+        monitor_.waitUntil([this] { return !ready_.empty() || workerDone_; });
         if (!ready_.empty()) {
             ChunkBytes chunk = std::move(ready_.front());
             ready_.pop_front();
-            changed_.notify_all();
+            monitor_.wakeAll();
             return chunk;
         }
     }
     // No worker, or it has stopped: the source is this thread's alone.
     ChunkBytes chunk;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        MonitorLock lock(monitor_);
         chunk.owned = spareBuffer();
     }
     readChunk(source_, format_, header_, stored_, chunk);
@@ -112,19 +117,19 @@ ChunkBytes ChunkReader::next() {
 
 void ChunkReader::recycle(std::vector<uint8_t> buffer) {
     if (buffer.capacity() == 0) return;
-    std::lock_guard<std::mutex> lock(mutex_);
+    MonitorLock lock(monitor_);
     // Enough for the chunks ahead; more would only hold memory.
     if (spare_.size() < kChunksAhead) spare_.push_back(std::move(buffer));
 }
 
 bool ChunkReader::stop() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        MonitorLock lock(monitor_);
         stopping_ = true;
     }
-    changed_.notify_all();
-    if (worker_.joinable()) worker_.join();
-    std::lock_guard<std::mutex> lock(mutex_);
+    monitor_.wakeAll();
+    worker_.join();
+    MonitorLock lock(monitor_);
     return !ready_.empty();
 }
 

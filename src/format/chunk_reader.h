@@ -2,14 +2,12 @@
 // by a worker thread one or two chunks ahead of the file writes when the archive lies in memory.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "codec/chunk_codec.h"
+#include "core/threads.h"
 #include "format/archive.h"
 #include "format/archive_source.h"
 
@@ -70,21 +68,21 @@ public:
     bool stop();
 
 private:
+    static void workerMain(void* self);
     void work();
-    std::vector<uint8_t> spareBuffer();  // with mutex_ held
+    std::vector<uint8_t> spareBuffer();  // with monitor_ held
 
     ArchiveSource& source_;
     const ChunkFormat format_;
     std::vector<uint8_t> header_;
     std::vector<uint8_t> stored_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    Monitor monitor_;
     std::deque<ChunkBytes> ready_;
     std::vector<std::vector<uint8_t>> spare_;
     size_t reading_ = 0;  // chunks the worker is reading
     bool stopping_ = false;
     bool workerDone_ = true;
-    std::thread worker_;
+    Thread worker_;
 };
 
 }  // namespace halvorn

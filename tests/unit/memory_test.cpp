@@ -103,14 +103,21 @@ TEST(OutOfMemoryDeathTest, TryResizeFailsInsteadOfEndingTheProgram) {
 }
 #endif
 
-TEST(OutOfMemory, WithoutTheHandlerAFailedAllocationThrows) {
+// Without the handler the nothrow form gives nullptr; the throwing form throws where exceptions
+// are built in and ends the program where they are not (the engine's Windows libraries).
+TEST(OutOfMemory, WithoutTheHandlerAFailedAllocationThrowsOrEnds) {
     const std::new_handler previous = std::set_new_handler(nullptr);
     installOutOfMemoryHandler();
     {
         NoOutOfMemoryHandlerScope scope;
         EXPECT_EQ(std::get_new_handler(), nullptr);
-        EXPECT_THROW(allocateImpossible(), std::bad_alloc);
+        EXPECT_EQ(::operator new(impossibleSize(), std::nothrow), nullptr);
         EXPECT_EQ(lastFailedAllocationSize(), impossibleSize());
+#ifdef _WIN32
+        EXPECT_EXIT(allocateImpossible(), testing::ExitedWithCode(1), "Out Of Memory");
+#else
+        EXPECT_THROW(allocateImpossible(), std::bad_alloc);
+#endif
     }
     EXPECT_NE(std::get_new_handler(), nullptr);
     std::set_new_handler(previous);
