@@ -78,7 +78,13 @@ class Uninstall(pf.ProjectTestCase):
                                    data or VIEWER_DATA)
         run = run_stub('/a /d:"%s"' % target, stub=setup)
         self.assertEqual(run.exit_code, 1, run.records)  # an installation always ends with 1
-        self.assertIsNotNone(pf.registry_values(key), "the installation registered nothing")
+        if pf.registry_values(key) is None:
+            # Says what the run recorded and what the registry answered, to tell a run that
+            # stopped early from a registry read that failed.
+            query = pf._reg(["query", key], None)
+            self.fail("the installation registered nothing: records %s; reg query exit %d: %s %s; files %s"
+                      % (run.records, query.returncode, query.stdout[-400:], query.stderr[-400:],
+                         pf.list_tree(target)))
         return target, key
 
     def uninstall(self, key, quiet=True, answers=None):
