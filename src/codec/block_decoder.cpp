@@ -130,6 +130,8 @@ private:
 // Extra bytes kept past the output so that short matches can be copied as two 8-byte words.
 constexpr size_t kSlack = 16;
 constexpr size_t kRoomStep = size_t{64} << 10;
+// Matches up to this length are copied inline.
+constexpr size_t kInlineCopy = 128;
 
 // What is reserved before the stream has shown what it produces: a block announcing far more than
 // its size could plausibly expand to gets the rest only as its tokens really produce it.
@@ -203,6 +205,16 @@ bool DecompressBlock(const uint8_t* block, size_t length, std::vector<uint8_t>& 
                 uint64_t a = load64(from), b = load64(from + 8);
                 std::memcpy(to, &a, 8);
                 std::memcpy(to + 8, &b, 8);
+            } else if (count <= kInlineCopy) {
+                // Most longer matches are short too: copied here in pairs of words rather than by
+                // a call into the C runtime, whose copy is slow to start (and slower still under
+                // Wine). The source ends at or before the destination starts (count <= distance),
+                // so a pair read past `count` only feeds the slack.
+                for (size_t i = 0; i < count; i += kSlack) {
+                    uint64_t a = load64(from + i), b = load64(from + i + 8);
+                    std::memcpy(to + i, &a, 8);
+                    std::memcpy(to + i + 8, &b, 8);
+                }
             } else {
                 std::memcpy(to, from, count);
             }
