@@ -1,9 +1,11 @@
 // printf-style formatting of our own: integers, texts, characters, pointers and fixed-point
-// numbers written exactly as the C99 printf writes them (the floating-point digits exactly rounded).
+// numbers written exactly as the C99 printf writes them.
 #include "core/text_format.h"
 
 #include <cstdint>
 #include <cstring>
+
+#include "core/fixed_digits.h"
 
 namespace halvorn {
 namespace {
@@ -102,137 +104,31 @@ void emitInteger(Sink& sink, const Spec& spec, uint64_t magnitude, bool negative
     emitField(sink, spec, prefix, zeros, p, count, !(spec.flags & HasPrecision));
 }
 
-// An unsigned number of 32-bit limbs, least significant first, large enough for the integer part
-// of any double (1024 bits) and for its fraction (1074 bits).
-struct Limbs {
-    static constexpr int kCount = 36;
-    uint32_t limb[kCount] = {};
-    int used = 0;
-
-    bool zero() const {
-        for (int i = 0; i < used; ++i)
-            if (limb[i] != 0) return false;
-        return true;
-    }
-    // Multiplies by `factor` and returns what overflows the top limb.
-    uint32_t multiply(uint32_t factor) {
-        uint64_t carry = 0;
-        for (int i = 0; i < used; ++i) {
-            const uint64_t v = uint64_t{limb[i]} * factor + carry;
-            limb[i] = static_cast<uint32_t>(v);
-            carry = v >> 32;
-        }
-        return static_cast<uint32_t>(carry);
-    }
-    // Divides by `divisor` and returns the remainder.
-    uint32_t divide(uint32_t divisor) {
-        uint64_t rest = 0;
-        for (int i = used - 1; i >= 0; --i) {
-            const uint64_t v = (rest << 32) | limb[i];
-            limb[i] = static_cast<uint32_t>(v / divisor);
-            rest = v % divisor;
-        }
-        while (used > 0 && limb[used - 1] == 0) --used;
-        return static_cast<uint32_t>(rest);
-    }
-};
-
-// Fills `limbs` with bits << shift (shift >= 0) exactly.
-void shiftedValue(Limbs& limbs, uint64_t bits, int shift) {
-    const int word = shift / 32;
-    const int bit = shift % 32;
-    limbs.used = word + 4 > Limbs::kCount ? Limbs::kCount : word + 4;
-    // The 64 bits spread over at most three limbs once shifted within a limb.
-    const uint64_t low = bits << bit;
-    const uint64_t high = bit == 0 ? 0 : bits >> (64 - bit);
-    limbs.limb[word] = static_cast<uint32_t>(low);
-    if (word + 1 < Limbs::kCount) limbs.limb[word + 1] = static_cast<uint32_t>(low >> 32);
-    if (word + 2 < Limbs::kCount) limbs.limb[word + 2] = static_cast<uint32_t>(high);
-    while (limbs.used > 0 && limbs.limb[limbs.used - 1] == 0) --limbs.used;
-}
-
-// "%f": the exact decimal value of the double rounded to the precision, ties to even, as the C
-// runtimes do in their default rounding mode.
+// "%f" and "%F": the digits come exact from fixedDigits; here they get sign, point and padding.
 void emitFixed(Sink& sink, const Spec& spec, double value, char conversion) {
-    uint64_t raw;
-    std::memcpy(&raw, &value, sizeof raw);
-    const int exponentField = static_cast<int>((raw >> 52) & 0x7FF);
-    const uint64_t fraction = raw & ((uint64_t{1} << 52) - 1);
-    // The Windows runtime writes every NaN without its sign ("nan", "+nan" with '+').
-    const bool negative = (raw >> 63) != 0 && !(exponentField == 0x7FF && fraction != 0);
-    const char* prefix = signPrefix(negative, spec.flags);
-    if (exponentField == 0x7FF) {
+    const size_t precision = (spec.flags & HasPrecision) ? spec.precision : 6;
+    FixedDigits fixed;
+    fixedDigits(value, precision, fixed);
+    const char* prefix = signPrefix(fixed.negative, spec.flags);
+    if (fixed.kind != FixedDigits::Finite) {
         const bool upper = conversion == 'F';
-        const char* word = fraction != 0 ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
+        const char* word =
+            fixed.kind == FixedDigits::NotANumber ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
         emitField(sink, spec, prefix, 0, word, 3, false);
         return;
     }
-    // value = mantissa * 2^exponent
-    const uint64_t mantissa = exponentField == 0 ? fraction : fraction | (uint64_t{1} << 52);
-    const int exponent = (exponentField == 0 ? 1 : exponentField) - 1075;
-
-    Limbs whole;
-    Limbs part;  // the fraction, scaled so that 1.0 is 2^(32 * part.used)
-    if (exponent >= 0) {
-        shiftedValue(whole, mantissa, exponent);
-    } else {
-        const int fractionBits = -exponent;
-        if (fractionBits < 64) shiftedValue(whole, mantissa >> fractionBits, 0);
-        const uint64_t below = fractionBits < 64 ? mantissa & ((uint64_t{1} << fractionBits) - 1) : mantissa;
-        const int limbsNeeded = (fractionBits + 31) / 32;
-        shiftedValue(part, below, limbsNeeded * 32 - fractionBits);
-        part.used = limbsNeeded;
-    }
-
-    // The integer digits, most significant first, with room for a carry from the rounding.
-    char digits[1 + 320 + 1100];
-    constexpr size_t kFractionRoom = 1100;
-    size_t wholeCount = 0;
-    char reversed[320];
-    do {
-        uint32_t chunk = whole.divide(1000000000);
-        for (int i = 0; i < 9; ++i) {
-            reversed[wholeCount++] = static_cast<char>('0' + chunk % 10);
-            chunk /= 10;
-        }
-    } while (whole.used > 0);
-    while (wholeCount > 1 && reversed[wholeCount - 1] == '0') --wholeCount;
-    digits[0] = '0';
-    for (size_t i = 0; i < wholeCount; ++i) digits[1 + i] = reversed[wholeCount - 1 - i];
-
-    const size_t precision = (spec.flags & HasPrecision) ? spec.precision : 6;
-    const size_t stored = precision < kFractionRoom ? precision : kFractionRoom;
-    char* fractionDigits = digits + 1 + wholeCount;
-    for (size_t i = 0; i < stored; ++i) fractionDigits[i] = static_cast<char>('0' + part.multiply(10));
-
-    // Round on what is left: above a half up, a half to even. Past the stored digits (beyond the
-    // exact length of any double's fraction) nothing is left.
-    const uint32_t half = part.multiply(2);
-    if (half != 0) {
-        const char last = stored > 0 ? fractionDigits[stored - 1] : digits[wholeCount];
-        if (!part.zero() || (last - '0') % 2 != 0) {
-            char* d = fractionDigits + stored - 1;
-            while (*d == '9') *d-- = '0';
-            ++*d;
-        }
-    }
-    const bool carried = digits[0] != '0';
-    const char* start = carried ? digits : digits + 1;
-    const size_t integerLength = wholeCount + (carried ? 1 : 0);
     const bool point = precision > 0 || (spec.flags & Alternate);
-
-    // The body: integer digits, the point, the stored fraction digits; zeros beyond are padding.
-    const size_t bodyLength = integerLength + (point ? 1 : 0) + precision;
+    const size_t bodyLength = fixed.integerLength + (point ? 1 : 0) + precision;
     const size_t prefixLength = std::strlen(prefix);
-    size_t pad = spec.width > prefixLength + bodyLength ? spec.width - prefixLength - bodyLength : 0;
+    const size_t pad = spec.width > prefixLength + bodyLength ? spec.width - prefixLength - bodyLength : 0;
     const bool zeroFill = (spec.flags & ZeroPad) && !(spec.flags & LeftAlign);
     if (!(spec.flags & LeftAlign) && !zeroFill) sink.repeat(' ', pad);
     sink.put(prefix, prefixLength);
     if (zeroFill) sink.repeat('0', pad);
-    sink.put(start, integerLength);
+    sink.put(fixed.digits, fixed.integerLength);
     if (point) sink.put('.');
-    sink.put(fractionDigits, stored);
-    sink.repeat('0', precision - stored);
+    sink.put(fixed.digits + fixed.integerLength, fixed.fractionLength);
+    sink.repeat('0', precision - fixed.fractionLength);
     if (spec.flags & LeftAlign) sink.repeat(' ', pad);
 }
 
