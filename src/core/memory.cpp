@@ -8,6 +8,7 @@
 #include <new>
 
 #include "core/fatal.h"
+#include "core/text_format.h"
 
 namespace halvorn {
 namespace {
@@ -76,16 +77,16 @@ void outOfMemory(size_t requestedSize) {
     // A 64-bit process shows the whole size; on the 32-bit target this is the plain "%u (0x%08X)".
     const auto size = static_cast<uintptr_t>(requestedSize);
     int used =
-        std::snprintf(text, sizeof text,
-                      "Out Of Memory.  Make sure the hard drive is not full.\r\nRequested size = %" PRIuPTR
-                      " (0x%08" PRIXPTR ")\r\n\r\nStack contents:",
-                      size, size);
+        formatInto(text, sizeof text,
+                   "Out Of Memory.  Make sure the hard drive is not full.\r\nRequested size = %" PRIuPTR
+                   " (0x%08" PRIXPTR ")\r\n\r\nStack contents:",
+                   size, size);
     // The words above this frame belong to the callers that ran out of memory.
     const auto top = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     for (int i = 0; i < kStackWords && used > 0 && used < static_cast<int>(sizeof text); ++i) {
         const uintptr_t word = *reinterpret_cast<const volatile uintptr_t*>(top + i * sizeof(uintptr_t));
-        used += std::snprintf(text + used, sizeof text - static_cast<size_t>(used), "%s%08" PRIXPTR,
-                              i % 8 == 0 ? "\r" : " ", word);
+        used += formatInto(text + used, sizeof text - static_cast<size_t>(used), "%s%08" PRIXPTR,
+                           i % 8 == 0 ? "\r" : " ", word);
     }
     fatalText(text);
 }

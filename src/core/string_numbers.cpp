@@ -3,11 +3,11 @@
 #include "core/string.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "core/string_bytes.h"
+#include "core/text_format.h"
 
 namespace halvorn {
 
@@ -22,12 +22,12 @@ std::string vformat(const char* fmt, va_list args) {
     if (!fmt) return {};
     va_list copy;
     va_copy(copy, args);
-    const int needed = std::vsnprintf(nullptr, 0, fmt, copy);
+    const int needed = formatText(nullptr, 0, fmt, copy);
     va_end(copy);
     if (needed <= 0) return {};
     const size_t n = needed < kFormatLimit ? static_cast<size_t>(needed) : kFormatLimit - 1;
     std::string out(n + 1, '\0');
-    std::vsnprintf(out.data(), n + 1, fmt, args);
+    formatText(out.data(), n + 1, fmt, args);
     out.resize(n);
     return out;
 }

@@ -1,7 +1,7 @@
 // Laying out and reading the blocks of a version resource.
 #include "format/version_info.h"
 
-#include <cstdio>
+#include "core/text_format.h"
 
 namespace halvorn {
 namespace {
@@ -149,7 +149,7 @@ std::vector<uint8_t> layOutVersionInfo(const VersionInfo& info) {
 
     const size_t strings = b.begin("StringFileInfo", 0, 1);
     char table[9];
-    std::snprintf(table, sizeof table, "%04X%04X", kVersionLanguage, kVersionCodePage);
+    formatInto(table, sizeof table, "%04X%04X", kVersionLanguage, kVersionCodePage);
     const size_t tableAt = b.begin(table, 0, 1);
     for (const auto& [name, value] : info.texts) {
         const size_t at = b.begin(name, static_cast<uint16_t>(value.size() + 1), 1);

@@ -2,9 +2,9 @@
 #include "ui/user_messages.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <vector>
 
+#include "core/text_format.h"
 #include "platform/dialog.h"
 #include "platform/process.h"
 #include "startup/script_reader.h"
@@ -50,7 +50,7 @@ void errorBoxFormat(Session& session, const char* format, ...) {
     std::vector<char> buffer(65536);
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer.data(), buffer.size(), format, args);
+    formatText(buffer.data(), buffer.size(), format, args);
     va_end(args);
     errorBox(session, String(buffer.data()));
 }
