@@ -1,5 +1,5 @@
 // Reading the archive's chunks in order: each chunk's header, its checksums and its decoding, done
-// by a worker thread one or two chunks ahead of the file writes when the archive lies in memory.
+// by a worker thread one chunk ahead of the file writes when the archive lies in memory.
 #pragma once
 
 #include <cstdint>
@@ -52,7 +52,10 @@ enum class ReadAhead { Off, InMemory };
 // when that chunk is taken, exactly as without a worker.
 class ChunkReader {
 public:
-    static constexpr size_t kChunksAhead = 2;
+    // One is enough to keep the worker decoding while the files of the current chunk are
+    // written, and keeps the decoded chunks in memory at three (taken, ahead, spare): with 16 MiB
+    // chunks two ahead held five and more, twice the installation's memory goal.
+    static constexpr size_t kChunksAhead = 1;
 
     ChunkReader(ArchiveSource& source, ChunkFormat format, ReadAhead ahead);
     ~ChunkReader();
