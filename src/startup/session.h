@@ -38,8 +38,11 @@ struct VariableValues {
 // What the progress display shows, and the clock of the current step.
 struct ProgressState {
     uint32_t stepStamp = 0;
+    uint32_t pumpStamp = 0;  // when the window's messages were last handled
     String status;
     int percent = 0;
+    const void* shownIn = nullptr;  // the progress window that was last sent a value, and the value
+    int shownPercent = -1;
 };
 
 // The small state of the user interface: the busy cursor's nesting, which font faces the system

@@ -75,10 +75,33 @@ int plainMessage(Session& session, const String& text, const String& caption, ui
     return ui::messageBox(text.c_str(), captionOr(session, caption).c_str(), style, lookOf(session));
 }
 
-void setProgress(Session& session, int percent) {
-    session.progress.percent = percent;
-    if (session.progressWindow) platform::postProgress(session.progressWindow.get(), kProgressBar, percent);
+namespace {
+
+// The file phase reports every file: the window's messages are handled when a few milliseconds
+// have passed since they last were, not twice per file (each look at the queue is a round trip to
+// the window system, which on small files costs more than writing them).
+constexpr uint32_t kPumpIntervalMs = 10;
+
+void pumpWhenDue(Session& session) {
+    const uint32_t now = platform::tickCount();
+    if (now - session.progress.pumpStamp < kPumpIntervalMs) return;
+    session.progress.pumpStamp = now;
     platform::pumpPendingMessages();
+}
+
+}  // namespace
+
+void setProgress(Session& session, int percent) {
+    ProgressState& progress = session.progress;
+    progress.percent = percent;
+    // A value the window already shows is not sent again.
+    void* window = session.progressWindow.get();
+    if (window && (window != progress.shownIn || percent != progress.shownPercent)) {
+        platform::postProgress(window, kProgressBar, percent);
+        progress.shownIn = window;
+        progress.shownPercent = percent;
+    }
+    pumpWhenDue(session);
 }
 
 void setStatus(Session& session, StringId id) {
@@ -89,7 +112,7 @@ void setStatus(Session& session, StringId id) {
 void setStatusText(Session& session, const String& text) {
     session.progress.status = text;
     if (session.progressWindow) platform::setItemText(session.progressWindow.get(), kStatusLine, text);
-    platform::pumpPendingMessages();
+    pumpWhenDue(session);
 }
 
 void restartStepClock(Session& session) {
