@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cinttypes>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <new>
 

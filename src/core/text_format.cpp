@@ -177,7 +177,8 @@ void integerArgument(Arguments& args, Length length, bool isSigned, uint64_t& ma
                 u = va_arg(args.list, unsigned long long);
             break;
         case Length::Size:
-            // The signed partner of size_t is ptrdiff_t on every target we build.
+        case Length::Difference:
+            // size_t and ptrdiff_t are each other's partners on every target we build.
             if (isSigned)
                 s = va_arg(args.list, ptrdiff_t);
             else
@@ -188,13 +189,6 @@ void integerArgument(Arguments& args, Length length, bool isSigned, uint64_t& ma
                 s = va_arg(args.list, intmax_t);
             else
                 u = va_arg(args.list, uintmax_t);
-            break;
-        case Length::Difference:
-            // ... and size_t the unsigned partner of ptrdiff_t.
-            if (isSigned)
-                s = va_arg(args.list, ptrdiff_t);
-            else
-                u = va_arg(args.list, size_t);
             break;
     }
     negative = isSigned && s < 0;

@@ -41,8 +41,7 @@ struct ProgressState {
     uint32_t pumpStamp = 0;  // when the window's messages were last handled
     String status;
     int percent = 0;
-    const void* shownIn = nullptr;  // the progress window that was last sent a value, and the value
-    int shownPercent = -1;
+    int shownPercent = -1;  // the value the progress window was last sent (-1: none yet)
 };
 
 // The small state of the user interface: the busy cursor's nesting, which font faces the system

@@ -92,7 +92,7 @@ void createProgressDialog(Session& session, ProgressFor what) {
     if (!window) return;
     session.ui.progressDialog = std::move(handler);
     session.progressWindow = std::move(window);
-    session.progress.shownIn = nullptr;  // a new window is sent the next value whatever it is
+    session.progress.shownPercent = -1;  // a new window is sent the next value whatever it is
 }
 
 void destroyProgressDialog(Session& session) {

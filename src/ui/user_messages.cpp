@@ -95,10 +95,8 @@ void setProgress(Session& session, int percent) {
     ProgressState& progress = session.progress;
     progress.percent = percent;
     // A value the window already shows is not sent again.
-    void* window = session.progressWindow.get();
-    if (window && (window != progress.shownIn || percent != progress.shownPercent)) {
-        platform::postProgress(window, kProgressBar, percent);
-        progress.shownIn = window;
+    if (session.progressWindow && percent != progress.shownPercent) {
+        platform::postProgress(session.progressWindow.get(), kProgressBar, percent);
         progress.shownPercent = percent;
     }
     pumpWhenDue(session);
